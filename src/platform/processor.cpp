@@ -1,0 +1,33 @@
+#include "platform/processor.h"
+
+#include <cpuid.h>
+
+namespace platform {
+namespace {
+testing::CpuidSource cpuidOverride = nullptr;
+testing::HardwareRandom32Source hardwareRandom32Override = nullptr;
+}  // namespace
+
+CpuidRegisters cpuid(std::uint32_t leaf, std::uint32_t subleaf) {
+    if (cpuidOverride) {
+        return cpuidOverride(leaf, subleaf);
+    }
+    CpuidRegisters registers{};
+    __cpuid_count(leaf, subleaf, registers.eax, registers.ebx, registers.ecx, registers.edx);
+    return registers;
+}
+
+TARVIX_HARDWARE_RANDOM_TARGET bool hardwareRandom32(std::uint32_t& value) {
+    if (hardwareRandom32Override) {
+        return hardwareRandom32Override(value);
+    }
+    return HardwareRandomInstruction::execute(value);
+}
+
+void testing::overrideCpuid(CpuidSource source) { cpuidOverride = source; }
+
+void testing::overrideHardwareRandom32(HardwareRandom32Source source) {
+    hardwareRandom32Override = source;
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// The processor's own instructions: CPUID and the hardware random-number instruction.
+//
+// The program is built for the baseline x86 instruction set so that it starts on any x86
+// processor. The hardware random-number instruction is therefore enabled per function, through
+// TARVIX_HARDWARE_RANDOM_TARGET, and only code that has first asked CPUID may execute it. A
+// function that calls HardwareRandomInstruction must carry the same attribute; the compiler then
+// inlines the instruction into it, and nothing else remains of the call.
+#pragma once
+
+#include <cstdint>
+
+#include <immintrin.h>
+
+#define TARVIX_HARDWARE_RANDOM_TARGET __attribute__((target("rdrnd")))
+
+namespace platform {
+
+struct CpuidRegisters {
+    std::uint32_t eax;
+    std::uint32_t ebx;
+    std::uint32_t ecx;
+    std::uint32_t edx;
+};
+
+// CPUID with EAX = leaf and ECX = subleaf.
+CpuidRegisters cpuid(std::uint32_t leaf, std::uint32_t subleaf);
+
+// One execution of the hardware random-number instruction with a 32-bit destination, for uses
+// outside measured loops. Returns the carry flag; `value` receives the destination either way.
+bool hardwareRandom32(std::uint32_t& value);
+
+// One execution of the instruction per call, at the destination width of the argument; returns
+// the carry flag. Used by the hardware generators, whose loops must hold the instruction alone.
+struct HardwareRandomInstruction {
+    TARVIX_HARDWARE_RANDOM_TARGET static inline bool execute(std::uint16_t& value) {
+        unsigned short destination;
+        const int carry = _rdrand16_step(&destination);
+        value = destination;
+        return carry != 0;
+    }
+
+    TARVIX_HARDWARE_RANDOM_TARGET static inline bool execute(std::uint32_t& value) {
+        unsigned int destination;
+        const int carry = _rdrand32_step(&destination);
+        value = destination;
+        return carry != 0;
+    }
+
+#if defined(__x86_64__)
+    TARVIX_HARDWARE_RANDOM_TARGET static inline bool execute(std::uint64_t& value) {
+        unsigned long long destination;
+        const int carry = _rdrand64_step(&destination);
+        value = destination;
+        return carry != 0;
+    }
+#endif
+};
+
+namespace testing {
+// Replace what CPUID answers and what the 32-bit draw of hardwareRandom32 delivers, so that tests
+// can play other processors. Null restores the processor's own answers. The measured loops of the
+// hardware generators never consult these.
+using CpuidSource = CpuidRegisters (*)(std::uint32_t leaf, std::uint32_t subleaf);
+using HardwareRandom32Source = bool (*)(std::uint32_t& value);
+void overrideCpuid(CpuidSource source);
+void overrideHardwareRandom32(HardwareRandom32Source source);
+}  // namespace testing
+
+}  // namespace platform

@@ -1,0 +1,123 @@
+#ifdef _WIN32
+// The run time declares rand_s only when asked to.
+#define _CRT_RAND_S
+#endif
+
+#include "platform/system_info.h"
+
+#include <cstdlib>
+
+#ifndef _WIN32
+#include <sched.h>
+#include <sys/random.h>
+#include <unistd.h>
+#endif
+
+namespace platform {
+namespace {
+testing::VersionSource versionOverride = nullptr;
+testing::RandomSource randomOverride = nullptr;
+}  // namespace
+
+#ifdef _WIN32
+
+void GetSystemInfo(SYSTEM_INFO* info) { ::GetSystemInfo(info); }
+
+BOOL GetVersionExA(OSVERSIONINFOA* info) {
+    if (versionOverride) {
+        versionOverride(&info->dwMajorVersion, &info->dwMinorVersion);
+        return TRUE;
+    }
+    return ::GetVersionExA(info);
+}
+
+int rand_s(unsigned int* value) {
+    if (randomOverride) {
+        return randomOverride(value);
+    }
+    const int result = ::rand_s(value);
+    if (result != 0) {
+        *value = 0;
+    }
+    return result;
+}
+
+std::uint64_t physicalMemoryBytes() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) {
+        return 0;
+    }
+    return status.ullTotalPhys;
+}
+
+#else
+
+namespace {
+// The reported version that makes the seed source take the system's random source, as current
+// Windows does for this program.
+constexpr DWORD reportedMajorVersion = 6;
+constexpr DWORD reportedMinorVersion = 2;
+
+DWORD allowedProcessorCount() {
+    const long configured = sysconf(_SC_NPROCESSORS_CONF);
+    const int setCapacity = static_cast<int>(configured > 1024 ? configured : 1024);
+    cpu_set_t* allowed = CPU_ALLOC(setCapacity);
+    const std::size_t setSize = CPU_ALLOC_SIZE(setCapacity);
+    DWORD count = 0;
+    if (allowed != nullptr && sched_getaffinity(0, setSize, allowed) == 0) {
+        count = static_cast<DWORD>(CPU_COUNT_S(setSize, allowed));
+    }
+    CPU_FREE(allowed);
+    return count > 0 ? count : 1;
+}
+}  // namespace
+
+void GetSystemInfo(SYSTEM_INFO* info) {
+    info->dwPageSize = static_cast<DWORD>(sysconf(_SC_PAGESIZE));
+    info->dwNumberOfProcessors = allowedProcessorCount();
+}
+
+BOOL GetVersionExA(OSVERSIONINFOA* info) {
+    if (info->dwOSVersionInfoSize < sizeof(OSVERSIONINFOA)) {
+        return FALSE;
+    }
+    info->dwMajorVersion = reportedMajorVersion;
+    info->dwMinorVersion = reportedMinorVersion;
+    if (versionOverride) {
+        versionOverride(&info->dwMajorVersion, &info->dwMinorVersion);
+    }
+    info->dwBuildNumber = 9200;
+    info->dwPlatformId = 2;
+    info->szCSDVersion[0] = '\0';
+    return TRUE;
+}
+
+int rand_s(unsigned int* value) {
+    if (randomOverride) {
+        return randomOverride(value);
+    }
+    unsigned int drawn = 0;
+    if (getrandom(&drawn, sizeof drawn, 0) != static_cast<ssize_t>(sizeof drawn)) {
+        *value = 0;
+        return 1;
+    }
+    *value = drawn;
+    return 0;
+}
+
+std::uint64_t physicalMemoryBytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+#endif
+
+void testing::overrideReportedVersion(VersionSource source) { versionOverride = source; }
+void testing::overrideRandS(RandomSource source) { randomOverride = source; }
+
+}  // namespace platform

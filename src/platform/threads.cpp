@@ -1,0 +1,203 @@
+#include "platform/threads.h"
+
+#ifdef _WIN32
+
+namespace platform {
+
+bool pinCurrentThreadToProcessor(std::uint32_t logicalProcessor) {
+    constexpr std::uint32_t maskWidth = sizeof(DWORD_PTR) * 8;
+    if (logicalProcessor >= maskWidth) {
+        return false;
+    }
+    const DWORD_PTR mask = DWORD_PTR{1} << logicalProcessor;
+    return SetThreadAffinityMask(GetCurrentThread(), mask) != 0;
+}
+
+}  // namespace platform
+
+#else
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <new>
+
+namespace platform {
+namespace {
+
+// What a thread handle points to. The thread waits on `resumed` before it runs its routine and
+// announces its end through `finished`, so that waiting never needs pthread_join and may be done
+// any number of times.
+struct ThreadObject {
+    LPTHREAD_START_ROUTINE start = nullptr;
+    LPVOID parameter = nullptr;
+    pthread_t thread{};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool resumed = false;
+    bool finished = false;
+};
+
+// The pseudo handles of GetCurrentThread and GetCurrentProcess: distinct addresses that are never
+// thread objects and that CloseHandle ignores.
+char currentThreadPseudoHandle;
+char currentProcessPseudoHandle;
+
+bool isPseudoHandle(HANDLE handle) {
+    return handle == &currentThreadPseudoHandle || handle == &currentProcessPseudoHandle;
+}
+
+void* threadMain(void* argument) {
+    auto* object = static_cast<ThreadObject*>(argument);
+    {
+        std::unique_lock lock(object->mutex);
+        object->changed.wait(lock, [object] { return object->resumed; });
+    }
+    object->start(object->parameter);
+    {
+        std::lock_guard lock(object->mutex);
+        object->finished = true;
+    }
+    object->changed.notify_all();
+    return nullptr;
+}
+
+// Nice values that stand in for the Windows priorities: raised, but within the ordinary
+// time-sharing class, so that a busy benchmark thread can never starve the system.
+constexpr int highPriorityClassNice = -10;
+constexpr int timeCriticalThreadNice = -15;
+
+BOOL setCurrentThreadNice(int nice) {
+    const auto threadId = static_cast<id_t>(syscall(SYS_gettid));
+    return setpriority(PRIO_PROCESS, threadId, nice) == 0 ? TRUE : FALSE;
+}
+
+}  // namespace
+
+HANDLE CreateThread(void* /*securityAttributes*/, std::size_t /*stackSize*/,
+                    LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD creationFlags,
+                    LPDWORD threadId) {
+    auto* object = new (std::nothrow) ThreadObject;
+    if (object == nullptr) {
+        return nullptr;
+    }
+    object->start = start;
+    object->parameter = parameter;
+    object->resumed = (creationFlags & CREATE_SUSPENDED) == 0;
+    if (pthread_create(&object->thread, nullptr, &threadMain, object) != 0) {
+        delete object;
+        return nullptr;
+    }
+    if (threadId != nullptr) {
+        *threadId = 0;
+    }
+    return object;
+}
+
+DWORD ResumeThread(HANDLE thread) {
+    if (thread == nullptr || isPseudoHandle(thread)) {
+        return static_cast<DWORD>(-1);
+    }
+    auto* object = static_cast<ThreadObject*>(thread);
+    DWORD previousSuspendCount = 0;
+    {
+        std::lock_guard lock(object->mutex);
+        previousSuspendCount = object->resumed ? 0 : 1;
+        object->resumed = true;
+    }
+    object->changed.notify_all();
+    return previousSuspendCount;
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL /*waitAll*/,
+                             DWORD /*milliseconds*/) {
+    for (DWORD i = 0; i < count; ++i) {
+        if (handles[i] == nullptr || isPseudoHandle(handles[i])) {
+            return WAIT_FAILED;
+        }
+        auto* object = static_cast<ThreadObject*>(handles[i]);
+        std::unique_lock lock(object->mutex);
+        object->changed.wait(lock, [object] { return object->finished; });
+    }
+    return WAIT_OBJECT_0;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    if (handle == nullptr) {
+        return FALSE;
+    }
+    if (isPseudoHandle(handle)) {
+        return TRUE;
+    }
+    auto* object = static_cast<ThreadObject*>(handle);
+    bool finished = false;
+    {
+        std::lock_guard lock(object->mutex);
+        finished = object->finished;
+    }
+    if (finished) {
+        pthread_join(object->thread, nullptr);
+        delete object;
+    } else {
+        // As on Windows, closing the handle of a thread that has not ended leaves the thread
+        // alone; it keeps its object for as long as it lives.
+        pthread_detach(object->thread);
+    }
+    return TRUE;
+}
+
+HANDLE GetCurrentThread() { return &currentThreadPseudoHandle; }
+
+HANDLE GetCurrentProcess() { return &currentProcessPseudoHandle; }
+
+BOOL SetPriorityClass(HANDLE process, DWORD priorityClass) {
+    if (process != GetCurrentProcess() || priorityClass != HIGH_PRIORITY_CLASS) {
+        return FALSE;
+    }
+    // Threads created later inherit the calling thread's nice value, as Windows threads inherit
+    // the process's priority class.
+    return setCurrentThreadNice(highPriorityClassNice);
+}
+
+BOOL SetThreadPriority(HANDLE thread, int priority) {
+    if (thread != GetCurrentThread() || priority != THREAD_PRIORITY_TIME_CRITICAL) {
+        return FALSE;
+    }
+    return setCurrentThreadNice(timeCriticalThreadNice);
+}
+
+bool pinCurrentThreadToProcessor(std::uint32_t logicalProcessor) {
+    const long configured = sysconf(_SC_NPROCESSORS_CONF);
+    const int setCapacity = static_cast<int>(configured > 1024 ? configured : 1024);
+    cpu_set_t* allowed = CPU_ALLOC(setCapacity);
+    cpu_set_t* pinned = CPU_ALLOC(setCapacity);
+    const std::size_t setSize = CPU_ALLOC_SIZE(setCapacity);
+    bool done = false;
+    if (allowed != nullptr && pinned != nullptr &&
+        pthread_getaffinity_np(pthread_self(), setSize, allowed) == 0) {
+        std::uint32_t seen = 0;
+        for (int cpu = 0; cpu < setCapacity && !done; ++cpu) {
+            if (!CPU_ISSET_S(cpu, setSize, allowed)) {
+                continue;
+            }
+            if (seen++ == logicalProcessor) {
+                CPU_ZERO_S(setSize, pinned);
+                CPU_SET_S(cpu, setSize, pinned);
+                done = pthread_setaffinity_np(pthread_self(), setSize, pinned) == 0;
+                break;
+            }
+        }
+    }
+    CPU_FREE(allowed);
+    CPU_FREE(pinned);
+    return done;
+}
+
+}  // namespace platform
+
+#endif

@@ -1,0 +1,48 @@
+// Threads and priorities.
+//
+// On Windows these are the kernel's own services. Elsewhere they are built on POSIX threads with
+// the behaviour the program relies on: a thread is created suspended and starts only when it is
+// resumed; a wait for all of a set of threads has no limit on the set's size; priorities are
+// raised through nice values, never through a real-time scheduling class, and a call without the
+// privilege fails quietly.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/windows_names.h"
+
+namespace platform {
+
+#ifdef _WIN32
+using ::CloseHandle;
+using ::CreateThread;
+using ::GetCurrentProcess;
+using ::GetCurrentThread;
+using ::ResumeThread;
+using ::SetPriorityClass;
+using ::SetThreadPriority;
+using ::WaitForMultipleObjects;
+#else
+// Only the arguments the program uses are honoured: no security attributes, the default stack
+// size, and the creation flag CREATE_SUSPENDED (without it the thread starts at once).
+HANDLE CreateThread(void* securityAttributes, std::size_t stackSize, LPTHREAD_START_ROUTINE start,
+                    LPVOID parameter, DWORD creationFlags, LPDWORD threadId);
+DWORD ResumeThread(HANDLE thread);
+// Waits for thread handles only; waitAll must be TRUE and the timeout INFINITE.
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
+BOOL CloseHandle(HANDLE handle);
+HANDLE GetCurrentThread();
+HANDLE GetCurrentProcess();
+BOOL SetPriorityClass(HANDLE process, DWORD priorityClass);
+BOOL SetThreadPriority(HANDLE thread, int priority);
+#endif
+
+// Pins the calling thread to one logical processor, numbered among the processors this process
+// may run on (0 to processorCount() - 1). Returns false when the system refuses.
+//
+// Windows takes a 64-bit mask with that one bit set; a number beyond the mask's width is refused
+// rather than shifted past it. Elsewhere the number selects the n-th processor of the thread's
+// allowed set, so machines with more than 64 processors are served as well.
+bool pinCurrentThreadToProcessor(std::uint32_t logicalProcessor);
+
+}  // namespace platform

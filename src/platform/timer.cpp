@@ -1,0 +1,57 @@
+#include "platform/timer.h"
+
+#ifndef _WIN32
+#include <time.h>
+#endif
+
+namespace platform {
+namespace {
+testing::TickCountSource tickCountOverride = nullptr;
+}
+
+#ifdef _WIN32
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count) { return ::QueryPerformanceCounter(count); }
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    return ::QueryPerformanceFrequency(frequency);
+}
+
+DWORD GetTickCount() { return tickCountOverride ? tickCountOverride() : ::GetTickCount(); }
+
+#else
+
+namespace {
+constexpr long long nanosecondsPerSecond = 1'000'000'000;
+
+long long readClock(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<long long>(now.tv_sec) * nanosecondsPerSecond + now.tv_nsec;
+}
+}  // namespace
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
+    count->QuadPart = readClock(CLOCK_MONOTONIC);
+    return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    frequency->QuadPart = nanosecondsPerSecond;
+    return TRUE;
+}
+
+DWORD GetTickCount() {
+    if (tickCountOverride) {
+        return tickCountOverride();
+    }
+    // CLOCK_BOOTTIME keeps counting through suspend, like the Windows tick count.
+    const long long milliseconds = readClock(CLOCK_BOOTTIME) / 1'000'000;
+    return static_cast<DWORD>(milliseconds);
+}
+
+#endif
+
+void testing::overrideTickCount(TickCountSource source) { tickCountOverride = source; }
+
+}  // namespace platform

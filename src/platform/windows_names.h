@@ -1,0 +1,70 @@
+// The Windows types and constants that the program is written against.
+//
+// On Windows they come from the system headers. Everywhere else this file declares the few
+// that the program uses, with the same names and the same widths, so that the code above the
+// platform layer reads identically on every system.
+#pragma once
+
+#ifdef _WIN32
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#else
+
+#include <cstdint>
+
+using BOOL = int;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using DWORD_PTR = std::uint64_t;
+using LONG = std::int32_t;
+using LPVOID = void*;
+using HANDLE = void*;
+using LPCWSTR = const wchar_t*;
+using LPDWORD = DWORD*;
+using CHAR = char;
+
+#define WINAPI
+
+using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
+
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    long long QuadPart;
+};
+
+struct SYSTEM_INFO {
+    DWORD dwPageSize;
+    DWORD dwNumberOfProcessors;
+};
+
+struct OSVERSIONINFOA {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    CHAR szCSDVersion[128];
+};
+
+inline constexpr BOOL TRUE = 1;
+inline constexpr BOOL FALSE = 0;
+inline constexpr DWORD CREATE_SUSPENDED = 0x00000004;
+inline constexpr DWORD INFINITE = 0xFFFFFFFF;
+inline constexpr DWORD WAIT_OBJECT_0 = 0;
+inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+inline constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
+inline constexpr DWORD HIGH_PRIORITY_CLASS = 0x00000080;
+inline constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
+inline constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);
+
+#endif

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/threads.h"
+
+namespace tarvix {
+
+// One worker's record: filled by the run before the worker is resumed, read by the run only after
+// every worker has ended. It owns the worker's buffer and thread handle.
+template <typename T>
+struct ThreadParams {
+    ThreadParams() = default;
+    ThreadParams(const ThreadParams&) = delete;
+    ThreadParams& operator=(const ThreadParams&) = delete;
+
+    ~ThreadParams() {
+        if (hThread != nullptr) {
+            platform::CloseHandle(hThread);
+        }
+        delete[] buffer;
+    }
+
+    bool writeToMemory = false;
+    T* buffer = nullptr;
+    std::int64_t bufferSize = 0;  // bytes
+    std::uint32_t threadIndex = 0;
+    HANDLE hThread = nullptr;
+    std::int32_t iterations = 0;
+    std::uint32_t numCores = 0;
+    std::int64_t bestMs = 0;
+    std::int64_t exceeded = 0;
+    std::int64_t invalid = 0;
+};
+
+}  // namespace tarvix

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace tarvix {
+
+// The banner and the usage text on standard output, each line flushed.
+void printBanner();
+void printUsage();
+
+}  // namespace tarvix

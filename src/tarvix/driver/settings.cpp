@@ -1,0 +1,7 @@
+#include "tarvix/driver/settings.h"
+
+namespace tarvix {
+
+Settings settings;
+
+}  // namespace tarvix

@@ -1,0 +1,51 @@
+// Running the real programs from tests: a fresh temporary directory per test and a child process
+// whose standard output and error are captured as bytes.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ProcessResult {
+    int exitCode = -1;  // the exit status, or 128 + signal number when a signal ended the child
+    std::string standardOutput;
+    std::string standardError;
+};
+
+struct ProcessOptions {
+    std::filesystem::path workingDirectory;
+    // Variables to set (a value) or to remove (std::nullopt) in the child's environment.
+    std::map<std::string, std::optional<std::string>> environment;
+    // Run through "/bin/sh -c" with this prefix before the program, e.g. "ulimit -v 100000;".
+    std::string shellPrefix;
+};
+
+ProcessResult runProcess(const std::filesystem::path& program,
+                         const std::vector<std::string>& arguments,
+                         const ProcessOptions& options = {});
+
+// A directory of its own under the system's temporary directory, removed with the object.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string readFile(const std::filesystem::path& file);
+void writeFile(const std::filesystem::path& file, const std::string& bytes);
+
+// Removes every backspace together with the character it erases, as a console shows the text.
+std::string asShownOnConsole(const std::string& bytes);
+
+}  // namespace testsupport
