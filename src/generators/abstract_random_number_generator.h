@@ -16,7 +16,7 @@ namespace generators {
 // The two counters record failed hardware draws; only the hardware generators' get changes them.
 template <GeneratorValue T>
 class AbstractRandomNumberGenerator {
-public:
+  public:
     using ValueType = T;
 
     virtual ~AbstractRandomNumberGenerator() = default;
@@ -30,7 +30,7 @@ public:
     std::int64_t invalidCount = 0;
     std::int64_t exceededCount = 0;
 
-protected:
+  protected:
     AbstractRandomNumberGenerator() = default;
     AbstractRandomNumberGenerator(const AbstractRandomNumberGenerator&) = default;
     AbstractRandomNumberGenerator& operator=(const AbstractRandomNumberGenerator&) = default;

@@ -13,7 +13,7 @@ std::uint32_t seedSourceValue();
 // The value types that generators produce.
 template <typename T>
 concept GeneratorValue = std::same_as<T, std::uint8_t> || std::same_as<T, std::uint16_t> ||
-                         std::same_as<T, std::uint32_t> || std::same_as<T, std::uint64_t>;
+    std::same_as<T, std::uint32_t> || std::same_as<T, std::uint64_t>;
 
 // One seed of type T per call: the low bits of one source value for the narrow types, the value
 // zero-extended for 64 bits (a 64-bit seed is thus never above 4294967295).

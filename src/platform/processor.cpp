@@ -24,7 +24,9 @@ TARVIX_HARDWARE_RANDOM_TARGET bool hardwareRandom32(std::uint32_t& value) {
     return HardwareRandomInstruction::execute(value);
 }
 
-void testing::overrideCpuid(CpuidSource source) { cpuidOverride = source; }
+void testing::overrideCpuid(CpuidSource source) {
+    cpuidOverride = source;
+}
 
 void testing::overrideHardwareRandom32(HardwareRandom32Source source) {
     hardwareRandom32Override = source;

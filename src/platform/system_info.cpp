@@ -21,7 +21,9 @@ testing::RandomSource randomOverride = nullptr;
 
 #ifdef _WIN32
 
-void GetSystemInfo(SYSTEM_INFO* info) { ::GetSystemInfo(info); }
+void GetSystemInfo(SYSTEM_INFO* info) {
+    ::GetSystemInfo(info);
+}
 
 BOOL GetVersionExA(OSVERSIONINFOA* info) {
     if (versionOverride) {
@@ -117,7 +119,11 @@ std::uint64_t physicalMemoryBytes() {
 
 #endif
 
-void testing::overrideReportedVersion(VersionSource source) { versionOverride = source; }
-void testing::overrideRandS(RandomSource source) { randomOverride = source; }
+void testing::overrideReportedVersion(VersionSource source) {
+    versionOverride = source;
+}
+void testing::overrideRandS(RandomSource source) {
+    randomOverride = source;
+}
 
 }  // namespace platform

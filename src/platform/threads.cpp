@@ -151,9 +151,13 @@ BOOL CloseHandle(HANDLE handle) {
     return TRUE;
 }
 
-HANDLE GetCurrentThread() { return &currentThreadPseudoHandle; }
+HANDLE GetCurrentThread() {
+    return &currentThreadPseudoHandle;
+}
 
-HANDLE GetCurrentProcess() { return &currentProcessPseudoHandle; }
+HANDLE GetCurrentProcess() {
+    return &currentProcessPseudoHandle;
+}
 
 BOOL SetPriorityClass(HANDLE process, DWORD priorityClass) {
     if (process != GetCurrentProcess() || priorityClass != HIGH_PRIORITY_CLASS) {

@@ -11,13 +11,17 @@ testing::TickCountSource tickCountOverride = nullptr;
 
 #ifdef _WIN32
 
-BOOL QueryPerformanceCounter(LARGE_INTEGER* count) { return ::QueryPerformanceCounter(count); }
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
+    return ::QueryPerformanceCounter(count);
+}
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     return ::QueryPerformanceFrequency(frequency);
 }
 
-DWORD GetTickCount() { return tickCountOverride ? tickCountOverride() : ::GetTickCount(); }
+DWORD GetTickCount() {
+    return tickCountOverride ? tickCountOverride() : ::GetTickCount();
+}
 
 #else
 
@@ -52,6 +56,8 @@ DWORD GetTickCount() {
 
 #endif
 
-void testing::overrideTickCount(TickCountSource source) { tickCountOverride = source; }
+void testing::overrideTickCount(TickCountSource source) {
+    tickCountOverride = source;
+}
 
 }  // namespace platform

@@ -77,7 +77,8 @@ inline void writeBuffer(std::ofstream& file, const void* buffer, std::int64_t by
     constexpr std::int64_t pieceSize = std::int64_t{1} << 30;
     const auto* data = static_cast<const char*>(buffer);
     for (std::int64_t offset = 0; offset < bytes && file; offset += pieceSize) {
-        file.write(data + offset, static_cast<std::streamsize>(std::min(pieceSize, bytes - offset)));
+        file.write(data + offset,
+                   static_cast<std::streamsize>(std::min(pieceSize, bytes - offset)));
     }
 }
 
@@ -89,8 +90,7 @@ inline void writeBuffer(std::ofstream& file, const void* buffer, std::int64_t by
 //
 // The product always warms up in full; tests may ask for a shorter warm-up.
 template <typename G>
-void runBenchmark(std::int32_t threadCount,
-                  std::uint64_t warmUpIncrements = fullWarmUpIncrements) {
+void runBenchmark(std::int32_t threadCount, std::uint64_t warmUpIncrements = fullWarmUpIncrements) {
     using T = typename G::ValueType;
     using Run = BenchmarkRun<G>;
     constexpr std::string_view label = Run::label;
@@ -102,8 +102,8 @@ void runBenchmark(std::int32_t threadCount,
 
     std::ofstream file;
     if (!fileName.empty() && settings.writeToFile) {
-        const auto mode = std::ios::out | std::ios::binary |
-                          (settings.append ? std::ios::app : std::ios::trunc);
+        const auto mode =
+            std::ios::out | std::ios::binary | (settings.append ? std::ios::app : std::ios::trunc);
         file.open(std::string(fileName), mode);
         if (!file.is_open() || file.fail()) {
             failOpening(fileName);

@@ -19,7 +19,9 @@ constexpr std::int64_t bytesPerMByte = 1'048'576;
     std::exit(1);
 }
 
-std::string megabytes(std::int64_t bytes) { return std::to_string(bytes / bytesPerMByte); }
+std::string megabytes(std::int64_t bytes) {
+    return std::to_string(bytes / bytesPerMByte);
+}
 }  // namespace
 
 void warmUp(std::uint64_t increments) {
@@ -40,7 +42,9 @@ std::string labelField(std::string_view label) {
     return field;
 }
 
-std::string backspacesOver(std::string_view text) { return std::string(text.size(), '\b'); }
+std::string backspacesOver(std::string_view text) {
+    return std::string(text.size(), '\b');
+}
 
 double megabytesPerSecond(std::int32_t iterations, std::int64_t bufferSize, std::int64_t wallMs,
                           std::int32_t threadCount) {
@@ -76,7 +80,8 @@ void refuseBuffersBeyondPhysicalMemory(std::int32_t threadCount, std::int64_t bu
         return;
     }
     // Divided rather than multiplied: threads x bytes may exceed 64 bits.
-    if (static_cast<std::uint64_t>(bufferSize) > physical / static_cast<std::uint64_t>(threadCount)) {
+    if (static_cast<std::uint64_t>(bufferSize) >
+        physical / static_cast<std::uint64_t>(threadCount)) {
         failWith("FEHLER: " + std::to_string(threadCount) + " x " + megabytes(bufferSize) +
                  " MByte übersteigen den Arbeitsspeicher von " +
                  megabytes(static_cast<std::int64_t>(physical)) + " MByte.");
@@ -92,8 +97,7 @@ void failWriting(std::string_view fileName) {
 }
 
 void failAllocatingRecords(std::int32_t threadCount) {
-    failWith("FEHLER: Speicher für " + std::to_string(threadCount) +
-             " Threads nicht verfügbar.");
+    failWith("FEHLER: Speicher für " + std::to_string(threadCount) + " Threads nicht verfügbar.");
 }
 
 void failAllocatingBuffer(std::int32_t threadIndex, std::int64_t bufferSize) {

@@ -7,7 +7,7 @@ namespace tarvix {
 // Scoped millisecond timer on the performance counter: construction starts the interval, and
 // destruction stores its length in whole milliseconds into the caller's variable.
 class Stopwatch {
-public:
+  public:
     explicit Stopwatch(std::int64_t& elapsedMs);
     ~Stopwatch();
 
@@ -18,7 +18,7 @@ public:
     static std::int64_t millisecondsBetween(std::int64_t start, std::int64_t end,
                                             std::int64_t frequency);
 
-private:
+  private:
     std::int64_t& elapsedMs_;
     std::int64_t start_;
 };

@@ -13,7 +13,9 @@ namespace tarvix {
 namespace {
 constexpr int megabyteShift = 20;
 
-void printLine(const std::string& line) { std::cout << line << '\n' << std::flush; }
+void printLine(const std::string& line) {
+    std::cout << line << '\n' << std::flush;
+}
 
 void printThreadCountHeader(std::int32_t threadCount) {
     printLine("");

@@ -1,3 +1,5 @@
 #include "tarvix/driver/driver.h"
 
-int main(int argc, char** argv) { return tarvix::runProgram(argc, argv); }
+int main(int argc, char** argv) {
+    return tarvix::runProgram(argc, argv);
+}

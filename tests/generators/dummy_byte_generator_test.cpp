@@ -1,0 +1,81 @@
+#include "generators/dummy_byte_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "platform/system_info.h"
+#include "support/seams.h"
+
+namespace {
+
+int seedsDrawn = 0;
+void reportWindows8(DWORD* major, DWORD* minor) {
+    *major = 6;
+    *minor = 2;
+}
+int countedRandS(unsigned int* value) {
+    ++seedsDrawn;
+    *value = 0xFFu;
+    return 0;
+}
+
+class DummyByteGeneratorTest : public testsupport::SeamFixture {
+  protected:
+    void SetUp() override {
+        seedsDrawn = 0;
+        testsupport::playProcessor(testsupport::amdWithInstruction);
+        platform::testing::overrideReportedVersion(&reportWindows8);
+        platform::testing::overrideRandS(&countedRandS);
+    }
+};
+
+TEST_F(DummyByteGeneratorTest, EveryWayOfDrawingYieldsZero) {
+    generators::DummyByteGenerator generator;
+    generators::AbstractRandomNumberGenerator<std::uint8_t>& base = generator;
+    std::array<std::uint8_t, 4096> buffer;
+    buffer.fill(0x5A);
+    for (auto& element : buffer) {
+        base.get(element);
+    }
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](auto byte) { return byte == 0; }));
+    EXPECT_EQ(base.next(), 0);
+    EXPECT_EQ(base(), 0);
+    EXPECT_EQ(generator.invalidCount, 0);
+    EXPECT_EQ(generator.exceededCount, 0);
+}
+
+TEST_F(DummyByteGeneratorTest, DrawsExactlyOneSeedPerConstruction) {
+    generators::DummyByteGenerator first;
+    EXPECT_EQ(seedsDrawn, 1);
+    generators::DummyByteGenerator second;
+    EXPECT_EQ(seedsDrawn, 2);
+    second.setSeed(0xFF);
+    EXPECT_EQ(second.next(), 0);
+    EXPECT_EQ(seedsDrawn, 2);
+}
+
+// A generator whose next counts upwards shows that the defaults pass values on unchanged.
+class CountingGenerator final : public generators::AbstractRandomNumberGenerator<std::uint16_t> {
+  public:
+    CountingGenerator() { seed(); }
+    std::uint16_t next() override { return ++value_; }
+
+  private:
+    std::uint16_t value_ = 0xFFF0;
+};
+
+TEST_F(DummyByteGeneratorTest, DefaultsPassTheValuesOfNextThrough) {
+    CountingGenerator generator;
+    generators::AbstractRandomNumberGenerator<std::uint16_t>& base = generator;
+    std::uint16_t value = 0;
+    base.get(value);
+    EXPECT_EQ(value, 0xFFF1);
+    EXPECT_EQ(base(), 0xFFF2);
+    EXPECT_EQ(base.next(), 0xFFF3);
+    EXPECT_EQ(seedsDrawn, 1);
+}
+
+}  // namespace

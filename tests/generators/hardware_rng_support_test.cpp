@@ -1,0 +1,48 @@
+#include "generators/hardware_rng_support.h"
+
+#include <gtest/gtest.h>
+
+#include "support/seams.h"
+
+namespace {
+
+using testsupport::FakeProcessor;
+
+struct SupportCase {
+    const char* name;
+    FakeProcessor processor;
+    bool supported;
+};
+
+class HardwareRngSupport : public testsupport::SeamFixture,
+                           public ::testing::WithParamInterface<SupportCase> {};
+
+TEST_P(HardwareRngSupport, RequiresIntelAndBit30) {
+    testsupport::playProcessor(GetParam().processor);
+    EXPECT_EQ(generators::hardwareRngSupported(), GetParam().supported);
+}
+
+constexpr std::uint32_t allOtherBits = ~testsupport::hardwareRandomBit;
+
+INSTANTIATE_TEST_SUITE_P(
+    Processors, HardwareRngSupport,
+    ::testing::Values(
+        SupportCase{"IntelWithBit30", testsupport::intelWithInstruction, true},
+        SupportCase{"IntelWithoutBit30", testsupport::intelWithoutInstruction, false},
+        SupportCase{
+            "IntelWithEveryBitButBit30", {0x756E6547, 0x49656E69, 0x6C65746E, allOtherBits}, false},
+        SupportCase{"AmdWithBit30", testsupport::amdWithInstruction, false},
+        // One register of the vendor differs: "GenuineIntex", "GenuIneIntel", "GenuineIntel"
+        // with EBX and EDX exchanged.
+        SupportCase{"LastVendorRegisterDiffers", {0x756E6547, 0x49656E69, 0x7865746E, ~0u}, false},
+        SupportCase{
+            "MiddleVendorRegisterDiffers", {0x756E6547, 0x49656E49, 0x6C65746E, ~0u}, false},
+        SupportCase{"VendorRegistersExchanged", {0x49656E69, 0x756E6547, 0x6C65746E, ~0u}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HardwareRngSupportOnThisMachine, AnswersWithoutSetUp) {
+    // Only the vendor check decides here; the answer must simply be stable.
+    EXPECT_EQ(generators::hardwareRngSupported(), generators::hardwareRngSupported());
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "platform/threads.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/system_info.h"
+#include "support/child.h"
+
+namespace {
+
+DWORD WINAPI setFlag(LPVOID parameter) {
+    static_cast<std::atomic<int>*>(parameter)->store(1);
+    return 0;
+}
+
+TEST(Threads, SuspendedThreadRunsOnlyOnceResumed) {
+    std::atomic<int> ran{0};
+    HANDLE thread = platform::CreateThread(nullptr, 0, &setFlag, &ran, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(thread, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ran.load(), 0);
+
+    EXPECT_EQ(platform::ResumeThread(thread), 1u);
+    EXPECT_EQ(platform::WaitForMultipleObjects(1, &thread, TRUE, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_TRUE(platform::CloseHandle(thread));
+}
+
+struct SlowWorker {
+    std::atomic<int> done{0};
+};
+
+DWORD WINAPI finishSlowly(LPVOID parameter) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    static_cast<SlowWorker*>(parameter)->done.store(1);
+    return 0;
+}
+
+TEST(Threads, OneWaitCoversMoreThanSixtyFourThreads) {
+    constexpr int count = 130;
+    std::array<SlowWorker, count> workers;
+    std::vector<HANDLE> handles;
+    for (auto& worker : workers) {
+        handles.push_back(
+            platform::CreateThread(nullptr, 0, &finishSlowly, &worker, CREATE_SUSPENDED, nullptr));
+        ASSERT_NE(handles.back(), nullptr);
+    }
+    for (HANDLE handle : handles) {
+        platform::ResumeThread(handle);
+    }
+    platform::WaitForMultipleObjects(count, handles.data(), TRUE, INFINITE);
+    for (const auto& worker : workers) {
+        EXPECT_EQ(worker.done.load(), 1);
+    }
+    for (HANDLE handle : handles) {
+        platform::CloseHandle(handle);
+    }
+}
+
+std::vector<int> allowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) {
+            cpus.push_back(cpu);
+        }
+    }
+    return cpus;
+}
+
+struct PinRequest {
+    std::uint32_t logicalProcessor = 0;
+    bool pinned = false;
+    int cpuAfterwards = -1;
+};
+
+DWORD WINAPI pinAndReport(LPVOID parameter) {
+    auto* request = static_cast<PinRequest*>(parameter);
+    request->pinned = platform::pinCurrentThreadToProcessor(request->logicalProcessor);
+    request->cpuAfterwards = sched_getcpu();
+    return 0;
+}
+
+PinRequest pinInWorker(std::uint32_t logicalProcessor) {
+    PinRequest request;
+    request.logicalProcessor = logicalProcessor;
+    HANDLE thread = platform::CreateThread(nullptr, 0, &pinAndReport, &request, 0, nullptr);
+    platform::WaitForMultipleObjects(1, &thread, TRUE, INFINITE);
+    platform::CloseHandle(thread);
+    return request;
+}
+
+// Logical processor i is the i-th processor that the process may run on, so a process confined
+// to a few processors (taskset, cpusets) numbers them from 0 without gaps.
+TEST(Threads, LogicalProcessorsNumberTheAllowedSetOnly) {
+    const std::vector<int> all = allowedCpus();
+    if (all.size() < 3) {
+        GTEST_SKIP() << "needs at least three processors";
+    }
+    const int first = all[1];
+    const int second = all[2];
+    const auto result = testsupport::runInChild([first, second] {
+        cpu_set_t confined;
+        CPU_ZERO(&confined);
+        CPU_SET(first, &confined);
+        CPU_SET(second, &confined);
+        sched_setaffinity(0, sizeof confined, &confined);
+
+        SYSTEM_INFO info{};
+        platform::GetSystemInfo(&info);
+        std::printf("count %u\n", info.dwNumberOfProcessors);
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            const PinRequest request = pinInWorker(i);
+            std::printf("%u: %s", i, request.pinned ? "pinned" : "refused\n");
+            if (request.pinned) {
+                std::printf(" on %d\n", request.cpuAfterwards);
+            }
+        }
+    });
+    ASSERT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "count 2\n0: pinned on " + std::to_string(first) +
+                                         "\n1: pinned on " + std::to_string(second) +
+                                         "\n2: refused\n");
+}
+
+TEST(Threads, PriorityCallsAcceptOnlyWhatTheProgramAsksFor) {
+    // Raising the priority may fail without the privilege; what matters is that nothing else
+    // is accepted and nothing breaks.
+    EXPECT_FALSE(platform::SetThreadPriority(platform::GetCurrentThread(), 3));
+    EXPECT_FALSE(platform::SetPriorityClass(platform::GetCurrentProcess(), 0x20));
+    EXPECT_TRUE(platform::CloseHandle(platform::GetCurrentThread()));
+}
+
+}  // namespace
