@@ -12,6 +12,7 @@
 
 #include "platform/system_info.h"
 #include "support/child.h"
+#include "support/cpus.h"
 
 namespace {
 
@@ -64,19 +65,6 @@ TEST(Threads, OneWaitCoversMoreThanSixtyFourThreads) {
     }
 }
 
-std::vector<int> allowedCpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    sched_getaffinity(0, sizeof set, &set);
-    std::vector<int> cpus;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &set)) {
-            cpus.push_back(cpu);
-        }
-    }
-    return cpus;
-}
-
 struct PinRequest {
     std::uint32_t logicalProcessor = 0;
     bool pinned = false;
@@ -102,7 +90,7 @@ PinRequest pinInWorker(std::uint32_t logicalProcessor) {
 // Logical processor i is the i-th processor that the process may run on, so a process confined
 // to a few processors (taskset, cpusets) numbers them from 0 without gaps.
 TEST(Threads, LogicalProcessorsNumberTheAllowedSetOnly) {
-    const std::vector<int> all = allowedCpus();
+    const std::vector<int> all = testsupport::allowedCpus();
     if (all.size() < 3) {
         GTEST_SKIP() << "needs at least three processors";
     }

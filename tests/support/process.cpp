@@ -38,8 +38,7 @@ std::string shellQuoted(const std::string& word) {
 }  // namespace
 
 ProcessResult runProcess(const std::filesystem::path& program,
-                         const std::vector<std::string>& arguments,
-                         const ProcessOptions& options) {
+                         const std::vector<std::string>& arguments, const ProcessOptions& options) {
     std::vector<std::string> words;
     if (options.shellPrefix.empty()) {
         words.push_back(program.string());

@@ -24,13 +24,20 @@ struct ProcessOptions {
     std::string shellPrefix;
 };
 
+// Options that only set the working directory.
+inline ProcessOptions inDirectory(const std::filesystem::path& directory) {
+    ProcessOptions options;
+    options.workingDirectory = directory;
+    return options;
+}
+
 ProcessResult runProcess(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments,
                          const ProcessOptions& options = {});
 
 // A directory of its own under the system's temporary directory, removed with the object.
 class TemporaryDirectory {
-public:
+  public:
     TemporaryDirectory();
     ~TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory&) = delete;
@@ -38,7 +45,7 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -1,0 +1,102 @@
+#include "tarvix/bench/run_report.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tarvix/bench/stopwatch.h"
+
+namespace {
+
+constexpr std::int64_t mbyte = 1'048'576;
+
+struct ResultLineCase {
+    const char* name;
+    std::int64_t averageBestMs;
+    double rate;
+    std::int64_t invalid;
+    std::int64_t exceeded;
+    const char* line;
+};
+
+class ResultLine : public ::testing::TestWithParam<ResultLineCase> {};
+
+TEST_P(ResultLine, IsLaidOutInItsFields) {
+    const auto& c = GetParam();
+    EXPECT_EQ(tarvix::resultLine(c.averageBestMs, c.rate, c.invalid, c.exceeded), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResultLine,
+    ::testing::Values(
+        ResultLineCase{"AverageOfTenAndEleven", (10 + 11) / 2, 1024.0, 0, 0,
+                       "   10 ms,  1024.00 MByte/s"},
+        ResultLineCase{"TwelvePassesOf256MByteIn3Seconds", 250, 1024.0, 0, 0,
+                       "  250 ms,  1024.00 MByte/s"},
+        ResultLineCase{"RoundsToTwoDecimals", 0, 0.005, 0, 0, "    0 ms,     0.01 MByte/s"},
+        ResultLineCase{"WideNumbersOverflowTheirFields", 1234567, 123456789.125, 0, 0,
+                       "1234567 ms, 123456789.12 MByte/s"},
+        ResultLineCase{"FailureCountersFollowWithoutASpace", 7, 12.5, 3, 0,
+                       "    7 ms,    12.50 MByte/s(invalid: 3, exceeded: 0)"},
+        ResultLineCase{"LargeCountersInPlainDecimal", 7, 12.5, 12345678901, 1122334455,
+                       "    7 ms,    12.50 MByte/s(invalid: 12345678901, exceeded: 1122334455)"},
+        ResultLineCase{"NoSuffixWithoutInvalidDraws", 7, 12.5, 0, 5, "    7 ms,    12.50 MByte/s"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Rate, TwelvePassesOf256MByteInThreeSecondsIs1024) {
+    EXPECT_DOUBLE_EQ(tarvix::megabytesPerSecond(12, 256 * mbyte, 3000, 1), 1024.0);
+}
+
+TEST(Rate, CountsEveryWorker) {
+    EXPECT_DOUBLE_EQ(tarvix::megabytesPerSecond(1, 8 * mbyte, 500, 4), 64.0);
+}
+
+TEST(Rate, AmountPerWorkerIsComputedInSinglePrecision) {
+    // 16 MByte and one byte: the byte is lost when the size becomes a float, as it must be.
+    EXPECT_DOUBLE_EQ(tarvix::megabytesPerSecond(1, 16 * mbyte + 1, 1000, 1), 16.0);
+    // 3 x 0.1 in single precision, carried into double without rounding to decimal.
+    const float perWorker = 3.0f * static_cast<float>(104858) * (1.0f / 1024.0f) * (1.0f / 1024.0f);
+    EXPECT_DOUBLE_EQ(tarvix::megabytesPerSecond(3, 104858, 1000, 1),
+                     static_cast<double>(perWorker));
+}
+
+TEST(Rate, BuffersOf2048MByteAndMoreKeepTheirSize) {
+    EXPECT_DOUBLE_EQ(tarvix::megabytesPerSecond(12, 4096 * mbyte, 1000, 2), 98304.0);
+    EXPECT_DOUBLE_EQ(tarvix::megabytesPerSecond(1, 2048 * mbyte, 2000, 1), 1024.0);
+}
+
+TEST(Stopwatch, ConvertsCountsToWholeMillisecondsTruncated) {
+    using tarvix::Stopwatch;
+    EXPECT_EQ(Stopwatch::millisecondsBetween(0, 2999, 1000), 2999);
+    EXPECT_EQ(Stopwatch::millisecondsBetween(100, 100 + 1'999'999, 1'000'000'000), 1);
+    EXPECT_EQ(Stopwatch::millisecondsBetween(0, 2, 3), 666);
+    EXPECT_EQ(Stopwatch::millisecondsBetween(10, 9, 3), -333);
+    // Counter values far from zero: only their difference is scaled.
+    constexpr std::int64_t uptime = 9'000'000'000'000'000;
+    EXPECT_EQ(Stopwatch::millisecondsBetween(uptime, uptime + 5'000'000'000, 1'000'000'000), 5000);
+}
+
+TEST(Stopwatch, StoresTheScopeLengthWhenItEnds) {
+    std::int64_t elapsed = -1;
+    {
+        tarvix::Stopwatch stopwatch(elapsed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(elapsed, -1);
+    }
+    EXPECT_GE(elapsed, 20);
+}
+
+TEST(ConsoleTexts, LabelFieldIsTwentyOneCharactersWide) {
+    EXPECT_EQ(tarvix::labelField("MCG"), "  MCG                ");
+    EXPECT_EQ(tarvix::labelField("Mersenne-Twister"), "  Mersenne-Twister   ");
+    EXPECT_EQ(tarvix::labelField("Mersenne-Twister").size(), 21u);
+}
+
+TEST(ConsoleTexts, BackspacesMatchTheStatusTexts) {
+    EXPECT_EQ(tarvix::backspacesOver(tarvix::warmUpText), std::string(11, '\b'));
+    EXPECT_EQ(tarvix::backspacesOver(tarvix::generatingText), std::string(14, '\b'));
+    EXPECT_EQ(tarvix::backspacesOver(tarvix::writingText), std::string(13, '\b'));
+}
+
+}  // namespace
