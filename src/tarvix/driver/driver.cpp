@@ -6,6 +6,7 @@
 #include "generators/hardware_rng_support.h"
 #include "platform/threads.h"
 #include "tarvix/bench/benchmark_run.h"
+#include "tarvix/driver/feature_report.h"
 #include "tarvix/driver/option_loop.h"
 #include "tarvix/driver/settings.h"
 
@@ -28,6 +29,7 @@ void prepareRuns() {
     if (!settings.writeToMemory) {
         settings.writeToFile = false;
     }
+    printCpuFeatures();
     if (settings.verbosity >= 1) {
         printLine("");
         printLine("Generieren von " + std::to_string(settings.iterations) + "x" +
