@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "generators/dummy_byte_generator.h"
+#include "generators/hardware_generators.h"
 #include "generators/hardware_rng_support.h"
 #include "platform/threads.h"
 #include "tarvix/bench/benchmark_run.h"
@@ -42,7 +43,9 @@ void prepareRuns() {
 void runGenerators(std::int32_t threadCount, std::uint64_t warmUpIncrements) {
     runBenchmark<generators::DummyByteGenerator>(threadCount, warmUpIncrements);
     if (generators::hardwareRngSupported()) {
-        // The hardware generators' runs follow here.
+        runBenchmark<generators::Tarvix16>(threadCount, warmUpIncrements);
+        runBenchmark<generators::Tarvix32>(threadCount, warmUpIncrements);
+        runBenchmark<generators::Tarvix64>(threadCount, warmUpIncrements);
     }
 }
 
