@@ -248,6 +248,8 @@ void printOptionError(const char* format, ...) {
     va_start(arguments, format);
     std::vsnprintf(message.data(), message.size(), format, arguments);
     va_end(arguments);
+    // Some run times leave a cut text unterminated; the last byte is the terminator either way.
+    message.back() = '\0';
     // Written as text, never as a format: the user's words may hold '%'.
     std::fputs(message.data(), stderr);
     std::fputc('\n', stderr);
