@@ -6,6 +6,9 @@
 
 #include "generators/dummy_byte_generator.h"
 #include "generators/hardware_generators.h"
+#include "generators/mersenne_twister.h"
+#include "generators/multiplicative_congruential.h"
+#include "generators/multiply_with_carry.h"
 
 namespace tarvix {
 
@@ -16,6 +19,24 @@ template <>
 struct BenchmarkRun<generators::DummyByteGenerator> {
     static constexpr std::string_view label = "Dummy Byte";
     static constexpr std::string_view fileName = {};
+};
+
+template <>
+struct BenchmarkRun<generators::MultiplyWithCarry> {
+    static constexpr std::string_view label = "Marsaglia";
+    static constexpr std::string_view fileName = "mwc.dat";
+};
+
+template <>
+struct BenchmarkRun<generators::MultiplicativeCongruential<1>> {
+    static constexpr std::string_view label = "MCG";
+    static constexpr std::string_view fileName = "mcg.dat";
+};
+
+template <>
+struct BenchmarkRun<generators::MersenneTwister> {
+    static constexpr std::string_view label = "Mersenne-Twister";
+    static constexpr std::string_view fileName = "mt.dat";
 };
 
 template <>

@@ -5,6 +5,9 @@
 #include "generators/dummy_byte_generator.h"
 #include "generators/hardware_generators.h"
 #include "generators/hardware_rng_support.h"
+#include "generators/mersenne_twister.h"
+#include "generators/multiplicative_congruential.h"
+#include "generators/multiply_with_carry.h"
 #include "platform/threads.h"
 #include "tarvix/bench/benchmark_run.h"
 #include "tarvix/driver/feature_report.h"
@@ -42,6 +45,9 @@ void prepareRuns() {
 
 void runGenerators(std::int32_t threadCount, std::uint64_t warmUpIncrements) {
     runBenchmark<generators::DummyByteGenerator>(threadCount, warmUpIncrements);
+    runBenchmark<generators::MultiplyWithCarry>(threadCount, warmUpIncrements);
+    runBenchmark<generators::MultiplicativeCongruential<1>>(threadCount, warmUpIncrements);
+    runBenchmark<generators::MersenneTwister>(threadCount, warmUpIncrements);
     if (generators::hardwareRngSupported()) {
         runBenchmark<generators::Tarvix16>(threadCount, warmUpIncrements);
         runBenchmark<generators::Tarvix32>(threadCount, warmUpIncrements);
