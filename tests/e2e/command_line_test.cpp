@@ -8,52 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "program_output.h"
 #include "support/cpus.h"
-#include "support/process.h"
 
 namespace {
 
-// Banner and usage text as the program prints them on Linux, in UTF-8.
-const std::string bannerAndUsage =
-    "tarvix - Experimente mit (Pseudo-)Zufallszahlengeneratoren.\n"
-    "\n"
-    "Diese Software wurde zu Lehr- und Demonstrationszwecken erstellt.\n"
-    "\n"
-    "\n"
-    "Aufruf: tarvix.exe [Optionen]\n"
-    "\n"
-    "Optionen:\n"
-    "  -n N\n"
-    "     N MByte Zufallsbytes generieren (Vorgabe: 256)\n"
-    "\n"
-    "  --iterations N\n"
-    "  -i N\n"
-    "     Generieren N Mal wiederholen (Vorgabe: 12)\n"
-    "\n"
-    "  --append\n"
-    "     Zufallszahlen an bestehende Dateien anh\xC3\xA4ngen\n"
-    "\n"
-    "  --no-write\n"
-    "     Zufallszahlen nur erzeugen, nicht in Datei schreiben\n"
-    "\n"
-    "  --no-write-to-memory\n"
-    "     Zufallszahlen nur erzeugen, nicht in Speicher ablegen\n"
-    "     (impliziert --no-write)\n"
-    "\n"
-    "  --quiet\n"
-    "  -q\n"
-    "     Keine Informationen ausgeben\n"
-    "\n"
-    "  --threads N\n"
-    "  -t N\n"
-    "     Zufallszahlen in N Threads parallel generieren (Vorgabe: 1)\n"
-    "     Mehrfachnennungen m\xC3\xB6glich.\n"
-    "\n"
-    "  --help\n"
-    "  -h\n"
-    "  -?\n"
-    "     Diese Hilfe anzeigen\n"
-    "\n";
+using e2e::bannerAndUsage;
 
 const std::string smallRunHeader = "\nGenerieren von 1x1 MByte ...\n\n... in 1 Thread:\n";
 
@@ -86,16 +46,7 @@ std::string expectedReport() {
     return report;
 }
 
-class CommandLineTest : public ::testing::Test {
-  protected:
-    testsupport::ProcessResult run(const std::vector<std::string>& arguments) {
-        testsupport::ProcessOptions options = testsupport::inDirectory(directory_.path());
-        options.environment["POSIXLY_CORRECT"] = std::nullopt;
-        return testsupport::runProcess(TARVIX_PROGRAM, arguments, options);
-    }
-
-    testsupport::TemporaryDirectory directory_;
-};
+using CommandLineTest = e2e::ProgramTest;
 
 TEST_F(CommandLineTest, HelpRequestsPrintBannerAndUsage) {
     for (const char* help : {"-h", "--help", "-?"}) {

@@ -4,37 +4,14 @@
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <vector>
 
+#include "program_output.h"
 #include "support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string warmUpThenGenerating =
-    "Warm-up ..." + std::string(11, '\b') + "Generieren ..." + std::string(14, '\b');
-const std::string oneWrite = "Schreiben ..." + std::string(13, '\b');
-const std::string resultPattern = R"( {0,4}\d+ ms, +(\d+\.\d\d|inf) MByte/s\n)";
-
-std::string escaped(const std::string& text) {
-    return std::regex_replace(text, std::regex(R"([.()\[\]+*?^$\\])"), R"(\$&)");
-}
-
-// The console bytes of one run with `writes` workers writing to a file.
-std::string runPattern(const std::string& labelField, int writes) {
-    std::string pattern = escaped(labelField + warmUpThenGenerating);
-    for (int i = 0; i < writes; ++i) {
-        pattern += escaped(oneWrite);
-    }
-    return pattern + resultPattern;
-}
-
-std::string softwareRunsPattern(int threads) {
-    return runPattern("  Dummy Byte         ", 0) + runPattern("  Marsaglia          ", threads) +
-           runPattern("  MCG                ", threads) +
-           runPattern("  Mersenne-Twister   ", threads);
-}
+using e2e::softwareRunsPattern;
 
 TEST(Program, SmallRunMeasuresTheSoftwareGeneratorsInOrderAndWritesTheirFiles) {
     testsupport::TemporaryDirectory directory;

@@ -1,0 +1,221 @@
+// The real tarvix program where its files cannot be opened or written, in a read-only directory,
+// with existing files to append to, and asked for more memory than the machine has. Each case
+// checks the exit code, the exact error line, and that what came before stayed whole.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "program_output.h"
+#include "support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::entriesIn;
+using e2e::runPattern;
+
+constexpr std::uintmax_t oneMByte = 1'048'576;
+
+struct WrittenRun {
+    const std::string& label;
+    const char* fileName;
+};
+
+// The runs that write files, in the program's order.
+const std::vector<WrittenRun> writtenRuns{{e2e::marsagliaLabel, "mwc.dat"},
+                                          {e2e::mcgLabel, "mcg.dat"},
+                                          {e2e::mersenneTwisterLabel, "mt.dat"}};
+
+enum class Fault { directoryInItsPlace, refusesWrites };
+
+struct FileFault {
+    const char* name;
+    Fault fault;
+    std::size_t run;  // index into writtenRuns
+};
+
+void PrintTo(const FileFault& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FileFaultTest : public e2e::ProgramTest, public ::testing::WithParamInterface<FileFault> {};
+
+// The runs before the faulty one complete with whole files; the faulty one ends the program,
+// before its label when its file cannot be opened, after its result line when it cannot be
+// written; no later run starts.
+TEST_P(FileFaultTest, EndsTheProgramAtThatFileAndKeepsTheEarlierOnes) {
+    const FileFault& c = GetParam();
+    const std::string faultyFile = writtenRuns[c.run].fileName;
+    if (c.fault == Fault::directoryInItsPlace) {
+        fs::create_directory(file(faultyFile));
+    } else {
+        fs::create_symlink("/dev/full", file(faultyFile));
+    }
+
+    const auto result = run({"-n", "1", "-i", "1"});
+
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string action = c.fault == Fault::directoryInItsPlace ? "Öffnen" : "Schreiben";
+    EXPECT_EQ(result.standardError,
+              "FEHLER: " + action + " von " + faultyFile + " fehlgeschlagen.\n");
+    std::string expectedOutput = runPattern(e2e::dummyByteLabel, 0);
+    for (std::size_t i = 0; i < c.run; ++i) {
+        expectedOutput += runPattern(writtenRuns[i].label, 1);
+    }
+    if (c.fault == Fault::refusesWrites) {
+        expectedOutput += runPattern(writtenRuns[c.run].label, 1);
+    }
+    EXPECT_TRUE(std::regex_match(result.standardOutput, std::regex(expectedOutput)))
+        << result.standardOutput;
+
+    for (std::size_t i = 0; i < c.run; ++i) {
+        EXPECT_EQ(fs::file_size(file(writtenRuns[i].fileName)), oneMByte);
+    }
+    if (c.fault == Fault::directoryInItsPlace) {
+        EXPECT_TRUE(fs::is_empty(file(faultyFile)));
+    } else {
+        EXPECT_EQ(fs::read_symlink(file(faultyFile)), "/dev/full");
+    }
+    EXPECT_EQ(entriesIn(directory_.path()), c.run + 1) << "no file of a later run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileFaultTest,
+    ::testing::Values(FileFault{"DirectoryNamedMwc", Fault::directoryInItsPlace, 0},
+                      FileFault{"MwcOnDevFull", Fault::refusesWrites, 0},
+                      FileFault{"DirectoryNamedMt", Fault::directoryInItsPlace, 2},
+                      FileFault{"MtOnDevFull", Fault::refusesWrites, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ReadOnlyDirectoryTest : public e2e::ProgramTest {
+  protected:
+    // Root passes every permission check, so for root the directory becomes read-only through a
+    // read-only bind mount of itself, in a mount namespace that only the program sees.
+    testsupport::ProcessResult runInReadOnlyDirectory(const std::vector<std::string>& arguments) {
+        if (geteuid() != 0) {
+            fs::permissions(
+                directory_.path(),
+                fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                fs::perm_options::remove);
+            return run(arguments);
+        }
+        const std::string script =
+            "mount --bind \"$1\" \"$1\" && mount -o remount,ro,bind \"$1\" || exit 125\n"
+            "cd \"$1\" && shift && exec \"$@\"";
+        std::vector<std::string> words{
+            "--mount", "/bin/sh", "-c", script, "sh", directory_.path().string(), TARVIX_PROGRAM};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        testsupport::ProcessOptions options = this->options();
+        options.workingDirectory.clear();
+        return testsupport::runProcess(unshare, words, options);
+    }
+
+    static bool canMountReadOnly() {
+        return fs::exists(unshare) &&
+               testsupport::runProcess(unshare, {"--mount", "/bin/true"}).exitCode == 0;
+    }
+
+    static constexpr const char* unshare = "/usr/bin/unshare";
+};
+
+TEST_F(ReadOnlyDirectoryTest, FirstFileThatCannotBeCreatedEndsTheProgram) {
+    if (geteuid() == 0 && !canMountReadOnly()) {
+        GTEST_SKIP() << "running as root without the right to mount: no way to make the "
+                        "directory read-only for this process";
+    }
+    const auto result = runInReadOnlyDirectory({"-n", "1", "-i", "1"});
+    ASSERT_NE(result.exitCode, 125) << "the read-only bind mount failed: " << result.standardError;
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError, "FEHLER: Öffnen von mwc.dat fehlgeschlagen.\n");
+    EXPECT_TRUE(
+        std::regex_match(result.standardOutput, std::regex(runPattern(e2e::dummyByteLabel, 0))))
+        << result.standardOutput;
+    EXPECT_TRUE(fs::is_empty(directory_.path()));
+}
+
+using AppendTest = e2e::ProgramTest;
+
+TEST_F(AppendTest, EveryFileKeepsItsOldBytesAndGetsTheNewBlockBehindThem) {
+    std::vector<std::string> oldContents;
+    for (const WrittenRun& writtenRun : writtenRuns) {
+        oldContents.push_back(std::string(1000, writtenRun.fileName[1]) + writtenRun.fileName);
+        testsupport::writeFile(file(writtenRun.fileName), oldContents.back());
+    }
+    testsupport::writeFile(file("notes.txt"), "not ours");
+
+    const auto result = run({"-n", "1", "-i", "1", "--append"});
+
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_TRUE(std::regex_match(result.standardOutput, std::regex(e2e::softwareRunsPattern(1))))
+        << result.standardOutput;
+    for (std::size_t i = 0; i < writtenRuns.size(); ++i) {
+        const std::string bytes = testsupport::readFile(file(writtenRuns[i].fileName));
+        ASSERT_EQ(bytes.size(), oldContents[i].size() + oneMByte) << writtenRuns[i].fileName;
+        EXPECT_EQ(bytes.substr(0, oldContents[i].size()), oldContents[i]);
+        EXPECT_NE(bytes.find_first_not_of('\0', oldContents[i].size()), std::string::npos)
+            << "the new block of " << writtenRuns[i].fileName << " holds no values";
+    }
+    EXPECT_EQ(testsupport::readFile(file("notes.txt")), "not ours");
+}
+
+// The machine's physical memory in whole MByte, as the system reports it.
+std::int64_t physicalMByte() {
+    return static_cast<std::int64_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE) / 1'048'576;
+}
+
+struct MemoryRequest {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::int64_t threads;
+    std::int64_t mbytePerThread;
+};
+
+void PrintTo(const MemoryRequest& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MemoryRequestTest : public e2e::ProgramTest,
+                          public ::testing::WithParamInterface<MemoryRequest> {};
+
+// Refused before the first run opens a file or allocates anything: no label, no file.
+TEST_P(MemoryRequestTest, BeyondPhysicalMemoryIsRefusedBeforeAnyRun) {
+    const MemoryRequest& c = GetParam();
+    const auto result = run(c.arguments);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError, "FEHLER: " + std::to_string(c.threads) + " x " +
+                                        std::to_string(c.mbytePerThread) +
+                                        " MByte übersteigen den Arbeitsspeicher von " +
+                                        std::to_string(physicalMByte()) + " MByte.\n");
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_TRUE(fs::is_empty(directory_.path()));
+}
+
+const std::string thousandsOfDigits = "1" + std::string(4000, '0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, MemoryRequestTest,
+    ::testing::Values(MemoryRequest{"OneBufferLargerThanMemory",
+                                    {"-n", std::to_string(physicalMByte() + 1)},
+                                    1,
+                                    physicalMByte() + 1},
+                      MemoryRequest{"FourBuffersThatFitOnlyOneByOne",
+                                    {"-t", "4", "-n", std::to_string(physicalMByte() / 4 + 1)},
+                                    4,
+                                    physicalMByte() / 4 + 1},
+                      // Numbers of thousands of digits are read as the largest 32-bit value.
+                      MemoryRequest{
+                          "SizeOfThousandsOfDigits", {"-n", thousandsOfDigits}, 1, 2'147'483'647},
+                      MemoryRequest{"ThreadCountOfThousandsOfDigits",
+                                    {"-n", "1", "--threads=" + thousandsOfDigits},
+                                    2'147'483'647,
+                                    1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

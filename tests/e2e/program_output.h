@@ -1,0 +1,111 @@
+// What the real tarvix program prints, as the end-to-end tests expect it, and a fixture that runs
+// it in a fresh directory of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace e2e {
+
+// Banner and usage text as the program prints them on Linux, in UTF-8.
+inline const std::string bannerAndUsage =
+    "tarvix - Experimente mit (Pseudo-)Zufallszahlengeneratoren.\n"
+    "\n"
+    "Diese Software wurde zu Lehr- und Demonstrationszwecken erstellt.\n"
+    "\n"
+    "\n"
+    "Aufruf: tarvix.exe [Optionen]\n"
+    "\n"
+    "Optionen:\n"
+    "  -n N\n"
+    "     N MByte Zufallsbytes generieren (Vorgabe: 256)\n"
+    "\n"
+    "  --iterations N\n"
+    "  -i N\n"
+    "     Generieren N Mal wiederholen (Vorgabe: 12)\n"
+    "\n"
+    "  --append\n"
+    "     Zufallszahlen an bestehende Dateien anh\xC3\xA4ngen\n"
+    "\n"
+    "  --no-write\n"
+    "     Zufallszahlen nur erzeugen, nicht in Datei schreiben\n"
+    "\n"
+    "  --no-write-to-memory\n"
+    "     Zufallszahlen nur erzeugen, nicht in Speicher ablegen\n"
+    "     (impliziert --no-write)\n"
+    "\n"
+    "  --quiet\n"
+    "  -q\n"
+    "     Keine Informationen ausgeben\n"
+    "\n"
+    "  --threads N\n"
+    "  -t N\n"
+    "     Zufallszahlen in N Threads parallel generieren (Vorgabe: 1)\n"
+    "     Mehrfachnennungen m\xC3\xB6glich.\n"
+    "\n"
+    "  --help\n"
+    "  -h\n"
+    "  -?\n"
+    "     Diese Hilfe anzeigen\n"
+    "\n";
+
+// The labels of the software runs in their fields, in the order the program runs them.
+inline const std::string dummyByteLabel = "  Dummy Byte         ";
+inline const std::string marsagliaLabel = "  Marsaglia          ";
+inline const std::string mcgLabel = "  MCG                ";
+inline const std::string mersenneTwisterLabel = "  Mersenne-Twister   ";
+
+inline std::string escapedForRegex(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"([.()\[\]+*?^$\\])"), R"(\$&)");
+}
+
+// The console bytes of one run, as a pattern: its label, the status texts, "Schreiben ..." once
+// per worker whose buffer goes to a file (`writes`), and the result line.
+inline std::string runPattern(const std::string& labelField, int writes) {
+    const std::string warmUpThenGenerating =
+        "Warm-up ..." + std::string(11, '\b') + "Generieren ..." + std::string(14, '\b');
+    const std::string oneWrite = "Schreiben ..." + std::string(13, '\b');
+    std::string pattern = escapedForRegex(labelField + warmUpThenGenerating);
+    for (int i = 0; i < writes; ++i) {
+        pattern += escapedForRegex(oneWrite);
+    }
+    return pattern + R"( {0,4}\d+ ms, +(\d+\.\d\d|inf) MByte/s\n)";
+}
+
+// The four software runs with `threads` workers each; `writes` false when no file is written.
+inline std::string softwareRunsPattern(int threads, bool writes = true) {
+    const int perRun = writes ? threads : 0;
+    return runPattern(dummyByteLabel, 0) + runPattern(marsagliaLabel, perRun) +
+           runPattern(mcgLabel, perRun) + runPattern(mersenneTwisterLabel, perRun);
+}
+
+inline std::size_t entriesIn(const std::filesystem::path& directory) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(directory),
+                                                  std::filesystem::directory_iterator()));
+}
+
+// The real program in a fresh directory, without POSIXLY_CORRECT unless a test sets it.
+class ProgramTest : public ::testing::Test {
+  protected:
+    testsupport::ProcessResult run(const std::vector<std::string>& arguments) {
+        return testsupport::runProcess(TARVIX_PROGRAM, arguments, options());
+    }
+
+    testsupport::ProcessOptions options() const {
+        testsupport::ProcessOptions options = testsupport::inDirectory(directory_.path());
+        options.environment["POSIXLY_CORRECT"] = std::nullopt;
+        return options;
+    }
+
+    std::filesystem::path file(const std::string& name) const { return directory_.path() / name; }
+
+    testsupport::TemporaryDirectory directory_;
+};
+
+}  // namespace e2e
