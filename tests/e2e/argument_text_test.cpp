@@ -4,7 +4,6 @@
 
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -90,11 +89,9 @@ TEST_F(PosixlyCorrectTest, FirstOperandEndsTheOptions) {
         options);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
-    const std::string expected =
-        e2e::escapedForRegex("\nGenerieren von 1x1 MByte ...\n\n... in 1 Thread:\n") +
-        e2e::softwareRunsPattern(1, false);
-    EXPECT_TRUE(std::regex_match(result.standardOutput, std::regex(expected)))
-        << result.standardOutput;
+    EXPECT_EQ(
+        e2e::withResultsMasked(result.standardOutput),
+        "\nGenerieren von 1x1 MByte ...\n\n... in 1 Thread:\n" + e2e::softwareRunsText(1, false));
     EXPECT_TRUE(std::filesystem::is_empty(directory_.path()));
 }
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::entriesIn;
-using e2e::runPattern;
+using e2e::runText;
+using e2e::withResultsMasked;
 
 constexpr std::uintmax_t oneMByte = 1'048'576;
 
@@ -64,15 +64,14 @@ TEST_P(FileFaultTest, EndsTheProgramAtThatFileAndKeepsTheEarlierOnes) {
     const std::string action = c.fault == Fault::directoryInItsPlace ? "Öffnen" : "Schreiben";
     EXPECT_EQ(result.standardError,
               "FEHLER: " + action + " von " + faultyFile + " fehlgeschlagen.\n");
-    std::string expectedOutput = runPattern(e2e::dummyByteLabel, 0);
+    std::string expectedOutput = runText(e2e::dummyByteLabel, 0);
     for (std::size_t i = 0; i < c.run; ++i) {
-        expectedOutput += runPattern(writtenRuns[i].label, 1);
+        expectedOutput += runText(writtenRuns[i].label, 1);
     }
     if (c.fault == Fault::refusesWrites) {
-        expectedOutput += runPattern(writtenRuns[c.run].label, 1);
+        expectedOutput += runText(writtenRuns[c.run].label, 1);
     }
-    EXPECT_TRUE(std::regex_match(result.standardOutput, std::regex(expectedOutput)))
-        << result.standardOutput;
+    EXPECT_EQ(withResultsMasked(result.standardOutput), expectedOutput);
 
     for (std::size_t i = 0; i < c.run; ++i) {
         EXPECT_EQ(fs::file_size(file(writtenRuns[i].fileName)), oneMByte);
@@ -133,9 +132,7 @@ TEST_F(ReadOnlyDirectoryTest, FirstFileThatCannotBeCreatedEndsTheProgram) {
     ASSERT_NE(result.exitCode, 125) << "the read-only bind mount failed: " << result.standardError;
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardError, "FEHLER: Öffnen von mwc.dat fehlgeschlagen.\n");
-    EXPECT_TRUE(
-        std::regex_match(result.standardOutput, std::regex(runPattern(e2e::dummyByteLabel, 0))))
-        << result.standardOutput;
+    EXPECT_EQ(withResultsMasked(result.standardOutput), runText(e2e::dummyByteLabel, 0));
     EXPECT_TRUE(fs::is_empty(directory_.path()));
 }
 
@@ -153,8 +150,7 @@ TEST_F(AppendTest, EveryFileKeepsItsOldBytesAndGetsTheNewBlockBehindThem) {
 
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
-    EXPECT_TRUE(std::regex_match(result.standardOutput, std::regex(e2e::softwareRunsPattern(1))))
-        << result.standardOutput;
+    EXPECT_EQ(withResultsMasked(result.standardOutput), e2e::softwareRunsText(1));
     for (std::size_t i = 0; i < writtenRuns.size(); ++i) {
         const std::string bytes = testsupport::readFile(file(writtenRuns[i].fileName));
         ASSERT_EQ(bytes.size(), oldContents[i].size() + oneMByte) << writtenRuns[i].fileName;

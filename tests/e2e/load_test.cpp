@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -42,23 +41,25 @@ TEST_F(LoadTest, MoreWorkersThanProcessorsAndMoreThanOneWaitTakesAllFinishAndWri
     const int moreThanProcessors = static_cast<int>(testsupport::allowedCpus().size()) + 1;
     const std::vector<int> threadCounts{moreThanProcessors, 65, 130};
     std::vector<std::string> arguments{"-v", "-n", "1", "-i", "1"};
-    std::string expectedOutput = e2e::escapedForRegex("\nGenerieren von 1x1 MByte ...\n");
+    std::string expectedOutput = "\nGenerieren von 1x1 MByte ...\n";
     for (const int count : threadCounts) {
         arguments.insert(arguments.end(), {"-t", std::to_string(count)});
         expectedOutput +=
-            e2e::escapedForRegex("\n... in " + std::to_string(count) + " Threads:\n") +
-            e2e::softwareRunsPattern(count);
+            "\n... in " + std::to_string(count) + " Threads:\n" + e2e::softwareRunsText(count);
     }
 
     const auto result = run(arguments);
 
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
-    EXPECT_TRUE(std::regex_match(result.standardOutput, std::regex(expectedOutput)))
-        << result.standardOutput;
+    EXPECT_EQ(e2e::withResultsMasked(result.standardOutput), expectedOutput);
     // The files hold the last count's run: one filled buffer per worker, in worker order.
     for (const char* name : {"mwc.dat", "mcg.dat", "mt.dat"}) {
-        ASSERT_EQ(fs::file_size(file(name)), 130 * oneMByte) << name;
+        EXPECT_EQ(fs::file_size(file(name)), 130 * oneMByte) << name;
+    }
+    // The congruential generator's seed 0 yields zero bytes, one worker in 256 on average; the
+    // other two never give a buffer of zeros.
+    for (const char* name : {"mwc.dat", "mt.dat"}) {
         for (std::uintmax_t worker = 0; worker < 130; ++worker) {
             EXPECT_TRUE(holdsValues(file(name), worker * oneMByte, oneMByte))
                 << name << ", worker " << worker;
@@ -110,10 +111,12 @@ TEST_F(LoadTest, BufferOf2048MByteReachesItsFileWhole) {
 
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
-    EXPECT_TRUE(std::regex_match(result.standardOutput, std::regex(e2e::softwareRunsPattern(1))))
-        << result.standardOutput;
+    EXPECT_EQ(e2e::withResultsMasked(result.standardOutput), e2e::softwareRunsText(1));
     ASSERT_EQ(fs::file_size(file("mcg.dat")), 2'147'483'648u);
-    EXPECT_TRUE(holdsValues(file("mcg.dat"), bufferBytes - oneMByte, oneMByte));
+    // A buffer of zeros from its start came from the congruential generator's seed 0.
+    EXPECT_TRUE(holdsValues(file("mcg.dat"), bufferBytes - oneMByte, oneMByte) ||
+                !holdsValues(file("mcg.dat"), 0, oneMByte))
+        << "the buffer's last MByte was never filled";
 }
 
 }  // namespace

@@ -61,28 +61,28 @@ inline const std::string marsagliaLabel = "  Marsaglia          ";
 inline const std::string mcgLabel = "  MCG                ";
 inline const std::string mersenneTwisterLabel = "  Mersenne-Twister   ";
 
-inline std::string escapedForRegex(const std::string& text) {
-    return std::regex_replace(text, std::regex(R"([.()\[\]+*?^$\\])"), R"(\$&)");
+// Each result line of `output` as "<result>\n": its times and rates differ from run to run.
+inline std::string withResultsMasked(const std::string& output) {
+    static const std::regex resultLine(R"( {0,4}\d+ ms, +(\d+\.\d\d|inf) MByte/s\n)");
+    return std::regex_replace(output, resultLine, "<result>\n");
 }
 
-// The console bytes of one run, as a pattern: its label, the status texts, "Schreiben ..." once
-// per worker whose buffer goes to a file (`writes`), and the result line.
-inline std::string runPattern(const std::string& labelField, int writes) {
-    const std::string warmUpThenGenerating =
-        "Warm-up ..." + std::string(11, '\b') + "Generieren ..." + std::string(14, '\b');
-    const std::string oneWrite = "Schreiben ..." + std::string(13, '\b');
-    std::string pattern = escapedForRegex(labelField + warmUpThenGenerating);
+// The console bytes of one run, its result line masked: its label, the status texts,
+// "Schreiben ..." once per worker whose buffer goes to a file (`writes`), and the result line.
+inline std::string runText(const std::string& labelField, int writes) {
+    std::string text = labelField + "Warm-up ..." + std::string(11, '\b') + "Generieren ..." +
+                       std::string(14, '\b');
     for (int i = 0; i < writes; ++i) {
-        pattern += escapedForRegex(oneWrite);
+        text += "Schreiben ..." + std::string(13, '\b');
     }
-    return pattern + R"( {0,4}\d+ ms, +(\d+\.\d\d|inf) MByte/s\n)";
+    return text + "<result>\n";
 }
 
 // The four software runs with `threads` workers each; `writes` false when no file is written.
-inline std::string softwareRunsPattern(int threads, bool writes = true) {
+inline std::string softwareRunsText(int threads, bool writes = true) {
     const int perRun = writes ? threads : 0;
-    return runPattern(dummyByteLabel, 0) + runPattern(marsagliaLabel, perRun) +
-           runPattern(mcgLabel, perRun) + runPattern(mersenneTwisterLabel, perRun);
+    return runText(dummyByteLabel, 0) + runText(marsagliaLabel, perRun) +
+           runText(mcgLabel, perRun) + runText(mersenneTwisterLabel, perRun);
 }
 
 inline std::size_t entriesIn(const std::filesystem::path& directory) {

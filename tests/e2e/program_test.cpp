@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "program_output.h"
@@ -11,7 +10,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::softwareRunsPattern;
+using e2e::softwareRunsText;
+using e2e::withResultsMasked;
 
 TEST(Program, SmallRunMeasuresTheSoftwareGeneratorsInOrderAndWritesTheirFiles) {
     testsupport::TemporaryDirectory directory;
@@ -20,8 +20,7 @@ TEST(Program, SmallRunMeasuresTheSoftwareGeneratorsInOrderAndWritesTheirFiles) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
     // This machine's processor is not Intel's, so the hardware runs do not follow.
-    EXPECT_TRUE(std::regex_match(result.standardOutput, std::regex(softwareRunsPattern(1))))
-        << result.standardOutput;
+    EXPECT_EQ(withResultsMasked(result.standardOutput), softwareRunsText(1));
     for (const char* name : {"mwc.dat", "mcg.dat", "mt.dat"}) {
         EXPECT_EQ(fs::file_size(directory.path() / name), 1'048'576u) << name;
     }
@@ -35,8 +34,7 @@ TEST(Program, TwoWorkersWriteTwoBuffersPerFileAndAppendKeepsTheOldBytes) {
         testsupport::runProcess(TARVIX_PROGRAM, {"-n", "1", "-i", "1", "-t", "2", "--append"},
                                 testsupport::inDirectory(directory.path()));
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(std::regex_match(result.standardOutput, std::regex(softwareRunsPattern(2))))
-        << result.standardOutput;
+    EXPECT_EQ(withResultsMasked(result.standardOutput), softwareRunsText(2));
     EXPECT_EQ(fs::file_size(directory.path() / "mwc.dat"), 2'097'152u);
     EXPECT_EQ(fs::file_size(directory.path() / "mcg.dat"), 2'097'152u);
     const std::string mt = testsupport::readFile(directory.path() / "mt.dat");
