@@ -20,7 +20,9 @@ struct ResultLineCase {
     const char* line;
 };
 
-void PrintTo(const ResultLineCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ResultLineCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ResultLine : public ::testing::TestWithParam<ResultLineCase> {};
 
