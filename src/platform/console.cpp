@@ -2,6 +2,13 @@
 
 #include <cstdint>
 
+#ifndef _WIN32
+#include <unistd.h>
+
+#include <cerrno>
+#include <cwchar>
+#endif
+
 namespace platform {
 
 std::string utf8ToWindows1252(std::string_view utf8) {
@@ -43,5 +50,143 @@ std::string consoleText(std::string_view utf8) {
     return std::string(utf8);
 #endif
 }
+
+namespace {
+constexpr std::uint32_t replacementCharacter = 0xFFFD;
+
+bool isHighSurrogate(std::uint32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(std::uint32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+void appendUtf8(std::string& bytes, std::uint32_t codePoint) {
+    const auto byte = [&bytes](std::uint32_t value) { bytes.push_back(static_cast<char>(value)); };
+    if (codePoint < 0x80) {
+        byte(codePoint);
+    } else if (codePoint < 0x800) {
+        byte(0xC0 | (codePoint >> 6));
+        byte(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        byte(0xE0 | (codePoint >> 12));
+        byte(0x80 | ((codePoint >> 6) & 0x3F));
+        byte(0x80 | (codePoint & 0x3F));
+    } else {
+        byte(0xF0 | (codePoint >> 18));
+        byte(0x80 | ((codePoint >> 12) & 0x3F));
+        byte(0x80 | ((codePoint >> 6) & 0x3F));
+        byte(0x80 | (codePoint & 0x3F));
+    }
+}
+}  // namespace
+
+std::string wideToUtf8(std::wstring_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // wchar_t holds UTF-16 units on Windows and whole characters elsewhere; surrogates are
+        // joined wherever they appear, so the same code serves both.
+        std::uint32_t codePoint = static_cast<std::uint32_t>(text[i]);
+        if (isHighSurrogate(codePoint) && i + 1 < text.size() &&
+            isLowSurrogate(static_cast<std::uint32_t>(text[i + 1]))) {
+            const auto low = static_cast<std::uint32_t>(text[i + 1]);
+            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
+            ++i;
+        } else if (isHighSurrogate(codePoint) || isLowSurrogate(codePoint) ||
+                   codePoint > 0x10FFFF) {
+            codePoint = replacementCharacter;
+        }
+        appendUtf8(bytes, codePoint);
+    }
+    return bytes;
+}
+
+#ifdef _WIN32
+
+BOOL WriteConsoleW(HANDLE output, const void* text, DWORD count, LPDWORD written, LPVOID reserved) {
+    if (::WriteConsoleW(output, text, count, written, reserved)) {
+        return TRUE;
+    }
+    // A console that refused the write would show bytes as garbage; only a handle that is no
+    // console at all (a file or a pipe) gets the line as UTF-8.
+    DWORD mode = 0;
+    if (::GetConsoleMode(output, &mode)) {
+        return FALSE;
+    }
+    const std::string bytes = wideToUtf8({static_cast<const wchar_t*>(text), count});
+    for (std::size_t offset = 0; offset < bytes.size();) {
+        DWORD bytesWritten = 0;
+        if (!::WriteFile(output, bytes.data() + offset, static_cast<DWORD>(bytes.size() - offset),
+                         &bytesWritten, nullptr) ||
+            bytesWritten == 0) {
+            return FALSE;
+        }
+        offset += bytesWritten;
+    }
+    if (written != nullptr) {
+        *written = count;
+    }
+    return TRUE;
+}
+
+#else
+
+namespace {
+// What a standard handle points to: the file descriptor behind it.
+struct StandardStream {
+    int descriptor;
+};
+StandardStream standardOutput{STDOUT_FILENO};
+StandardStream standardError{STDERR_FILENO};
+
+bool writeAll(int descriptor, const std::string& bytes) {
+    for (std::size_t offset = 0; offset < bytes.size();) {
+        const ssize_t count = ::write(descriptor, bytes.data() + offset, bytes.size() - offset);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return false;
+        }
+        offset += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+}  // namespace
+
+HANDLE GetStdHandle(DWORD standardHandle) {
+    if (standardHandle == STD_OUTPUT_HANDLE) {
+        return &standardOutput;
+    }
+    if (standardHandle == STD_ERROR_HANDLE) {
+        return &standardError;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+int lstrlenW(LPCWSTR text) {
+    return text == nullptr ? 0 : static_cast<int>(std::wcslen(text));
+}
+
+BOOL WriteConsoleW(HANDLE output, const void* text, DWORD count, LPDWORD written,
+                   LPVOID /*reserved*/) {
+    if (written != nullptr) {
+        *written = 0;
+    }
+    if (output != &standardOutput && output != &standardError) {
+        return FALSE;
+    }
+    const auto& stream = *static_cast<const StandardStream*>(output);
+    if (!writeAll(stream.descriptor, wideToUtf8({static_cast<const wchar_t*>(text), count}))) {
+        return FALSE;
+    }
+    if (written != nullptr) {
+        *written = count;
+    }
+    return TRUE;
+}
+
+#endif
 
 }  // namespace platform

@@ -1,13 +1,21 @@
-// Console text encoding: the one place that knows which bytes the console expects.
+// Console output: the one place that knows which bytes the console expects.
 //
-// The program's texts are written in the source as UTF-8. A Windows console shows the program's
+// The benchmark's texts are written in the source as UTF-8. A Windows console shows the program's
 // output in the Windows-1252 code page, so on Windows consoleText turns each character into its
 // single Windows-1252 byte (the "ä" becomes 0xE4, the "ö" 0xF6). A Linux terminal expects UTF-8
 // and would show Windows-1252 bytes as garbage, so there the text passes unchanged.
+//
+// The support checker writes a wide-character line with the system's wide console write. On
+// Windows that is the console's own service; when the handle is no console (output redirected to
+// a file or a pipe), where that service fails, the line is written as UTF-8 bytes instead, so that
+// redirection does not lose it. Elsewhere the wide console write writes the line as UTF-8 to the
+// standard stream behind the handle, which is what a terminal there expects.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "platform/windows_names.h"
 
 namespace platform {
 
@@ -15,5 +23,23 @@ std::string consoleText(std::string_view utf8);
 
 // The conversion itself, on every system, for the Windows build and for tests.
 std::string utf8ToWindows1252(std::string_view utf8);
+
+// Wide text to UTF-8. Surrogate pairs are joined into one character; an unpaired surrogate or a
+// value beyond U+10FFFF becomes U+FFFD, so the output is always valid UTF-8.
+std::string wideToUtf8(std::wstring_view text);
+
+#ifdef _WIN32
+using ::GetStdHandle;
+using ::lstrlenW;
+#else
+// STD_OUTPUT_HANDLE and STD_ERROR_HANDLE; any other request yields INVALID_HANDLE_VALUE.
+HANDLE GetStdHandle(DWORD standardHandle);
+// Characters before the terminating zero; 0 for a null pointer.
+int lstrlenW(LPCWSTR text);
+#endif
+
+// Writes `count` wide characters from `text` to `output`. Returns FALSE when nothing could be
+// written; `written`, when given, receives the characters written.
+BOOL WriteConsoleW(HANDLE output, const void* text, DWORD count, LPDWORD written, LPVOID reserved);
 
 }  // namespace platform

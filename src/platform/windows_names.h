@@ -26,7 +26,8 @@ using DWORD_PTR = std::uint64_t;
 using LONG = std::int32_t;
 using LPVOID = void*;
 using HANDLE = void*;
-using LPCWSTR = const wchar_t*;
+using WCHAR = wchar_t;
+using LPCWSTR = const WCHAR*;
 using LPDWORD = DWORD*;
 using CHAR = char;
 
@@ -66,5 +67,7 @@ inline constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
 inline constexpr DWORD HIGH_PRIORITY_CLASS = 0x00000080;
 inline constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
 inline constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);
+inline constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);
+inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(-1);
 
 #endif

@@ -6,30 +6,15 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/system_info.h"
 #include "support/seams.h"
 
 namespace {
 
-int seedsDrawn = 0;
-void reportWindows8(DWORD* major, DWORD* minor) {
-    *major = 6;
-    *minor = 2;
-}
-int countedRandS(unsigned int* value) {
-    ++seedsDrawn;
-    *value = 0xFFu;
-    return 0;
-}
+using testsupport::seedsDrawn;
 
 class DummyByteGeneratorTest : public testsupport::SeamFixture {
   protected:
-    void SetUp() override {
-        seedsDrawn = 0;
-        testsupport::playProcessor(testsupport::amdWithInstruction);
-        platform::testing::overrideReportedVersion(&reportWindows8);
-        platform::testing::overrideRandS(&countedRandS);
-    }
+    void SetUp() override { testsupport::countSeedsDrawnFromRandS(); }
 };
 
 TEST_F(DummyByteGeneratorTest, EveryWayOfDrawingYieldsZero) {
@@ -49,12 +34,12 @@ TEST_F(DummyByteGeneratorTest, EveryWayOfDrawingYieldsZero) {
 
 TEST_F(DummyByteGeneratorTest, DrawsExactlyOneSeedPerConstruction) {
     generators::DummyByteGenerator first;
-    EXPECT_EQ(seedsDrawn, 1);
+    EXPECT_EQ(seedsDrawn(), 1);
     generators::DummyByteGenerator second;
-    EXPECT_EQ(seedsDrawn, 2);
+    EXPECT_EQ(seedsDrawn(), 2);
     second.setSeed(0xFF);
     EXPECT_EQ(second.next(), 0);
-    EXPECT_EQ(seedsDrawn, 2);
+    EXPECT_EQ(seedsDrawn(), 2);
 }
 
 // A generator whose next counts upwards shows that the defaults pass values on unchanged.
@@ -75,7 +60,7 @@ TEST_F(DummyByteGeneratorTest, DefaultsPassTheValuesOfNextThrough) {
     EXPECT_EQ(value, 0xFFF1);
     EXPECT_EQ(base(), 0xFFF2);
     EXPECT_EQ(base.next(), 0xFFF3);
-    EXPECT_EQ(seedsDrawn, 1);
+    EXPECT_EQ(seedsDrawn(), 1);
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ struct SupportCase {
     bool supported;
 };
 
+void PrintTo(const SupportCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class HardwareRngSupport : public testsupport::SeamFixture,
                            public ::testing::WithParamInterface<SupportCase> {};
 

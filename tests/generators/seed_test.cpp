@@ -71,6 +71,10 @@ struct VersionCase {
     bool takesRandS;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* out) {
+    *out << c.major << "." << c.minor;
+}
+
 class SeedSourceVersions : public SeedSource, public ::testing::WithParamInterface<VersionCase> {};
 
 // The test compares the reported numbers, not versions: 6.1 to 6.3 pass, 10.0 and any minor 0

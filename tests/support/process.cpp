@@ -33,7 +33,8 @@ std::string shellQuoted(const std::string& word) {
             quoted += c;
         }
     }
-    return quoted + "'";
+    quoted += '\'';
+    return quoted;
 }
 }  // namespace
 
@@ -44,9 +45,12 @@ ProcessResult runProcess(const std::filesystem::path& program,
         words.push_back(program.string());
         words.insert(words.end(), arguments.begin(), arguments.end());
     } else {
-        std::string command = options.shellPrefix + " exec " + shellQuoted(program.string());
+        std::string command = options.shellPrefix;
+        command += " exec ";
+        command += shellQuoted(program.string());
         for (const auto& argument : arguments) {
-            command += " " + shellQuoted(argument);
+            command += ' ';
+            command += shellQuoted(argument);
         }
         words = {"/bin/sh", "-c", command};
     }

@@ -16,11 +16,33 @@ platform::CpuidRegisters playedCpuid(std::uint32_t leaf, std::uint32_t /*subleaf
     }
     return {};
 }
+
+int seedCount = 0;
+void reportWindows8(DWORD* major, DWORD* minor) {
+    *major = 6;
+    *minor = 2;
+}
+int countedRandS(unsigned int* value) {
+    ++seedCount;
+    *value = 0xFF;
+    return 0;
+}
 }  // namespace
 
 void playProcessor(const FakeProcessor& processor) {
     played = processor;
     platform::testing::overrideCpuid(&playedCpuid);
+}
+
+void countSeedsDrawnFromRandS() {
+    seedCount = 0;
+    playProcessor(amdWithInstruction);
+    platform::testing::overrideReportedVersion(&reportWindows8);
+    platform::testing::overrideRandS(&countedRandS);
+}
+
+int seedsDrawn() {
+    return seedCount;
 }
 
 void restoreAllSeams() {

@@ -28,6 +28,11 @@ inline constexpr FakeProcessor amdWithInstruction{0x68747541, 0x69746E65, 0x444D
 // Makes CPUID answer as `processor` until the seams are restored.
 void playProcessor(const FakeProcessor& processor);
 
+// Makes every seed come from rand_s (an AMD processor under Windows 8, so neither the instruction
+// nor the tick count) and counts the seeds drawn from now on.
+void countSeedsDrawnFromRandS();
+int seedsDrawn();
+
 // Restores every platform seam to the system's own answers.
 void restoreAllSeams();
 

@@ -3,9 +3,14 @@
 #include <iostream>
 
 #include "generators/dummy_byte_generator.h"
+#include "generators/hardware_generators.h"
 #include "generators/hardware_rng_support.h"
+#include "generators/mersenne_twister.h"
+#include "generators/multiplicative_congruential.h"
+#include "generators/multiply_with_carry.h"
 #include "platform/threads.h"
 #include "tarvix/bench/benchmark_run.h"
+#include "tarvix/driver/feature_report.h"
 #include "tarvix/driver/option_loop.h"
 #include "tarvix/driver/settings.h"
 
@@ -28,6 +33,7 @@ void prepareRuns() {
     if (!settings.writeToMemory) {
         settings.writeToFile = false;
     }
+    printCpuFeatures();
     if (settings.verbosity >= 1) {
         printLine("");
         printLine("Generieren von " + std::to_string(settings.iterations) + "x" +
@@ -39,8 +45,13 @@ void prepareRuns() {
 
 void runGenerators(std::int32_t threadCount, std::uint64_t warmUpIncrements) {
     runBenchmark<generators::DummyByteGenerator>(threadCount, warmUpIncrements);
+    runBenchmark<generators::MultiplyWithCarry>(threadCount, warmUpIncrements);
+    runBenchmark<generators::MultiplicativeCongruential<1>>(threadCount, warmUpIncrements);
+    runBenchmark<generators::MersenneTwister>(threadCount, warmUpIncrements);
     if (generators::hardwareRngSupported()) {
-        // The hardware generators' runs follow here.
+        runBenchmark<generators::Tarvix16>(threadCount, warmUpIncrements);
+        runBenchmark<generators::Tarvix32>(threadCount, warmUpIncrements);
+        runBenchmark<generators::Tarvix64>(threadCount, warmUpIncrements);
     }
 }
 

@@ -1,8 +1,128 @@
 #include "tarvix/driver/option_loop.h"
 
-namespace tarvix {
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <limits>
 
-// The command line is not read yet: every setting keeps its initial value.
-void readCommandLine(int /*argc*/, char** /*argv*/) {}
+#include "tarvix/driver/help_text.h"
+#include "tarvix/driver/option_parser.h"
+#include "tarvix/driver/settings.h"
+
+namespace tarvix {
+namespace {
+
+// The parser's results that the loop acts on: short options by their character, long options by
+// their code in the long-option table.
+enum OptionCode : std::int32_t {
+    helpLong = 1,
+    noWriteLong = 2,
+    noWriteToMemoryLong = 3,
+    noBindToCoreLong = 4,
+    iterationsLong = 5,
+    threadsLong = 6,
+    appendLong = 7,
+    helpQuestion = '?',
+    helpShort = 'h',
+    iterationsShort = 'i',
+    bufferSizeShort = 'n',
+    threadsShort = 't',
+    verboseShort = 'v',
+};
+
+constexpr std::int32_t defaultThreadCount = 1;
+
+std::int32_t atLeastOneOr(std::int32_t value, std::int32_t fallback) {
+    return value < 1 ? fallback : value;
+}
+
+[[noreturn]] void endWith(int exitCode) {
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::exit(exitCode);
+}
+
+[[noreturn]] void showHelp() {
+    printBanner();
+    printUsage();
+    endWith(0);
+}
+
+// Counts beyond the table's room are dropped without a word.
+void addThreadCount(const char* argument) {
+    if (settings.numThreadCounts >= Settings::maxThreadCounts) {
+        return;
+    }
+    settings.threadCounts[static_cast<std::size_t>(settings.numThreadCounts)] =
+        atLeastOneOr(optionNumber(argument), defaultThreadCount);
+    ++settings.numThreadCounts;
+}
+
+}  // namespace
+
+std::int32_t optionNumber(const char* text) {
+    if (text == nullptr) {
+        return 0;
+    }
+    const long number = std::strtol(text, nullptr, 10);
+    // long is 64 bits wide on Linux and 32 on Windows; the limits make both read alike.
+    if (number > std::numeric_limits<std::int32_t>::max()) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (number < std::numeric_limits<std::int32_t>::min()) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(number);
+}
+
+void applyOption(std::int32_t result, const char* argument) {
+    switch (result) {
+        case helpLong:
+        case helpShort:
+        case helpQuestion:
+            showHelp();
+        case noWriteLong:
+            settings.writeToFile = false;
+            return;
+        case noWriteToMemoryLong:
+            settings.writeToMemory = false;
+            return;
+        case noBindToCoreLong:
+            settings.bindToCore = false;
+            return;
+        case iterationsLong:
+        case iterationsShort:
+            settings.iterations = atLeastOneOr(optionNumber(argument), Settings::defaultIterations);
+            return;
+        case threadsLong:
+        case threadsShort:
+            addThreadCount(argument);
+            return;
+        case appendLong:
+            settings.append = true;
+            return;
+        case bufferSizeShort:
+            settings.bufferSize = atLeastOneOr(
+                optionNumber(argument), static_cast<std::int32_t>(Settings::defaultBufferSize));
+            return;
+        case verboseShort:
+            ++settings.verbosity;
+            return;
+        default:
+            printUsage();
+            endWith(1);
+    }
+}
+
+void readCommandLine(int argc, char** argv) {
+    for (;;) {
+        std::int32_t longIndex = 0;
+        const std::int32_t result = nextOption(argc, argv, &longIndex);
+        if (result == noMoreOptions) {
+            return;
+        }
+        applyOption(result, optionArgument);
+    }
+}
 
 }  // namespace tarvix

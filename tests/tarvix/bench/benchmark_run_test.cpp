@@ -19,6 +19,7 @@
 #include "support/child.h"
 #include "support/cpus.h"
 #include "support/process.h"
+#include "support/sanitizers.h"
 
 namespace {
 
@@ -257,6 +258,9 @@ void limitAddressSpace(rlim_t bytes) {
 }
 
 TEST_F(BenchmarkRunTest, BufferThatCannotBeAllocatedEndsTheProgramCleanly) {
+    if (testsupport::underSanitizer) {
+        GTEST_SKIP() << "an address-space limit cannot be combined with a sanitizer";
+    }
     tarvix::settings.bufferSize = std::int64_t{1} << 30;
     const auto result = runInChild([] {
         limitAddressSpace(std::uint64_t{512} << 20);
@@ -269,6 +273,9 @@ TEST_F(BenchmarkRunTest, BufferThatCannotBeAllocatedEndsTheProgramCleanly) {
 }
 
 TEST_F(BenchmarkRunTest, ThreadThatCannotBeCreatedEndsTheProgramCleanly) {
+    if (testsupport::underSanitizer) {
+        GTEST_SKIP() << "an address-space limit cannot be combined with a sanitizer";
+    }
     tarvix::settings.writeToMemory = false;
     tarvix::settings.writeToFile = false;
     const auto result = runInChild([] {

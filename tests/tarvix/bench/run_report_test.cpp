@@ -24,6 +24,10 @@ struct ResultLineCase {
     const char* line;
 };
 
+void PrintTo(const ResultLineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ResultLine : public ::testing::TestWithParam<ResultLineCase> {};
 
 TEST_P(ResultLine, IsLaidOutInItsFields) {

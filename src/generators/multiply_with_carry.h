@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "generators/abstract_random_number_generator.h"
+
+namespace generators {
+
+// Marsaglia's four-lag multiply-with-carry generator ("Mother of All") of 32-bit values.
+//
+// x[0] to x[3] hold the last four values, x[0] the newest, and x[4] the carry. One step sums all
+// four products and the carry in one 64-bit accumulator, so that the new value is its low half
+// and the new carry its high half.
+class MultiplyWithCarry final : public AbstractRandomNumberGenerator<std::uint32_t> {
+  public:
+    // The seed of the construction's first seeding; the second seeding, from the seed source,
+    // replaces every word it set.
+    static constexpr std::uint32_t fixedSeed = 0x9908B0DF;
+    // Values drawn and discarded after every fill.
+    static constexpr int discardedDraws = 19;
+
+    using Words = std::array<std::uint32_t, 5>;
+
+    MultiplyWithCarry() {
+        setSeed(fixedSeed);
+        seed();
+    }
+
+    // The five words as a seed fills them, x[0] first, each continuing from the one before.
+    static constexpr Words fill(std::uint32_t seed) {
+        Words words{};
+        for (std::uint32_t& word : words) {
+            seed = seed * 29943829u - 1u;
+            word = seed;
+        }
+        return words;
+    }
+
+    void setSeed(std::uint32_t seed) override {
+        x = fill(seed);
+        for (int i = 0; i < discardedDraws; ++i) {
+            next();
+        }
+    }
+
+    std::uint32_t next() override {
+        const std::uint64_t sum = 2111111111u * std::uint64_t{x[3]} + 1492u * std::uint64_t{x[2]} +
+                                  1776u * std::uint64_t{x[1]} + 5115u * std::uint64_t{x[0]} + x[4];
+        x[3] = x[2];
+        x[2] = x[1];
+        x[1] = x[0];
+        x[0] = static_cast<std::uint32_t>(sum);
+        x[4] = static_cast<std::uint32_t>(sum >> 32);
+        return x[0];
+    }
+
+    Words x;
+};
+
+}  // namespace generators

@@ -1,0 +1,58 @@
+#include "tarvix/driver/feature_report.h"
+
+#include <array>
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "platform/processor.h"
+#include "platform/system_info.h"
+#include "tarvix/driver/settings.h"
+
+namespace tarvix {
+namespace {
+
+struct FeatureLine {
+    std::string_view label;
+    int bit;
+};
+
+// In the order of the report, which is not the order of the bits: AVX comes before AES. The two
+// bits without a feature name are labelled by their mask.
+constexpr std::array<FeatureLine, 9> featureLines{{
+    {">>> SSE3   : ", 0},
+    {">>> SSE4.1 : ", 19},
+    {">>> SSE4.2 : ", 20},
+    {">>> POPCNT : ", 23},
+    {">>> AVX    : ", 28},
+    {">>> AES    : ", 25},
+    {">>> 1<<29  : ", 29},
+    {">>> TARVIX : ", 30},
+    {">>> 1<<31  : ", 31},
+}};
+
+// Indexed by the bit, so that the words do not depend on the stream's formatting flags.
+constexpr std::array<std::string_view, 2> bitWords{"false", "true"};
+
+void printReportLine(std::string_view label, std::string_view value) {
+    std::cout << label << value << '\n' << std::flush;
+}
+
+}  // namespace
+
+void printCpuFeatures() {
+    const std::uint32_t features = platform::cpuid(1, 0).ecx;
+    if (settings.verbosity < 2) {
+        return;
+    }
+    SYSTEM_INFO systemInfo{};
+    platform::GetSystemInfo(&systemInfo);
+
+    printReportLine(">>> #Cores : ", std::to_string(systemInfo.dwNumberOfProcessors));
+    for (const FeatureLine& line : featureLines) {
+        printReportLine(line.label, bitWords[(features >> line.bit) & 1u]);
+    }
+}
+
+}  // namespace tarvix

@@ -1,0 +1,17 @@
+#include "tarvixck/support_checker.h"
+
+#include "generators/hardware_rng_support.h"
+#include "platform/console.h"
+
+namespace tarvixck {
+
+int reportSupport() {
+    const bool supported = generators::hardwareRngSupported();
+    const LPCWSTR message = supported ? supportedMessage : unsupportedMessage;
+    const int length = platform::lstrlenW(message);
+    const HANDLE output = platform::GetStdHandle(STD_OUTPUT_HANDLE);
+    platform::WriteConsoleW(output, message, static_cast<DWORD>(length), nullptr, nullptr);
+    return supported ? 0 : 1;
+}
+
+}  // namespace tarvixck

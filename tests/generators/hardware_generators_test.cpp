@@ -1,0 +1,247 @@
+#include "generators/hardware_generators.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <set>
+#include <type_traits>
+#include <vector>
+
+#include "platform/processor.h"
+#include "support/seams.h"
+
+namespace {
+
+// One execution of a scripted instruction: the carry flag and, when it is set, the value. A failed
+// execution leaves zero, as the processor does.
+struct Execution {
+    bool carry;
+    std::uint64_t value;
+};
+
+constexpr Execution fails{false, 0};
+constexpr Execution delivers(std::uint64_t value) {
+    return {true, value};
+}
+
+// Plays the instruction from a script and records every execution and its destination width.
+struct ScriptedInstruction {
+    static inline std::vector<Execution> script;
+    static inline std::size_t executed = 0;
+    static inline std::set<std::size_t> widths;
+
+    static void play(std::vector<Execution> executions) {
+        script = std::move(executions);
+        executed = 0;
+        widths.clear();
+    }
+
+    template <typename T>
+    static bool execute(T& value) {
+        widths.insert(sizeof(T));
+        if (executed >= script.size()) {
+            ADD_FAILURE() << "execution " << executed + 1 << " was not scripted";
+            value = 0;
+            return false;
+        }
+        const Execution execution = script[executed++];
+        value = execution.carry ? static_cast<T>(execution.value) : T{0};
+        return execution.carry;
+    }
+};
+
+template <typename T>
+using Scripted = generators::BasicTarvix<T, ScriptedInstruction>;
+using Scripted32 = Scripted<std::uint32_t>;
+using Base32 = generators::AbstractRandomNumberGenerator<std::uint32_t>;
+
+// The hardware generators are their base and nothing more.
+static_assert(sizeof(generators::Tarvix16) ==
+              sizeof(generators::AbstractRandomNumberGenerator<std::uint16_t>));
+static_assert(sizeof(generators::Tarvix32) == sizeof(Base32));
+static_assert(sizeof(generators::Tarvix64) ==
+              sizeof(generators::AbstractRandomNumberGenerator<std::uint64_t>));
+static_assert(std::is_base_of_v<Base32, generators::Tarvix32>);
+
+std::vector<Execution> repeated(Execution execution, std::size_t count) {
+    return std::vector<Execution>(count, execution);
+}
+
+std::vector<Execution> then(std::vector<Execution> first, Execution last) {
+    first.push_back(last);
+    return first;
+}
+
+using testsupport::seedsDrawn;
+
+class ScriptedTarvix : public testsupport::SeamFixture {
+  protected:
+    void SetUp() override {
+        testsupport::countSeedsDrawnFromRandS();
+        ScriptedInstruction::play({});
+    }
+};
+
+struct RetryCase {
+    const char* name;
+    std::vector<Execution> script;
+    std::uint32_t value;
+    std::int64_t addedInvalid;
+    std::int64_t addedExceeded;
+};
+// Test names carry the case's name; gtest would print the raw bytes of the case.
+void PrintTo(const RetryCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class RetryingDraw : public ScriptedTarvix, public ::testing::WithParamInterface<RetryCase> {};
+
+// Counters start away from 0, so that an assignment in place of an addition shows; the caller's
+// variable starts away from every scripted value, so that a skipped write shows.
+TEST_P(RetryingDraw, MakesAtMostElevenAttemptsAndCountsTheFailedOnes) {
+    Scripted32 generator;
+    generator.invalidCount = 5;
+    generator.exceededCount = 3;
+    ScriptedInstruction::play(GetParam().script);
+
+    std::uint32_t value = 0xDEADBEEF;
+    static_cast<Base32&>(generator).get(value);
+
+    EXPECT_EQ(value, GetParam().value);
+    EXPECT_EQ(ScriptedInstruction::executed, GetParam().script.size());
+    EXPECT_EQ(generator.invalidCount, 5 + GetParam().addedInvalid);
+    EXPECT_EQ(generator.exceededCount, 3 + GetParam().addedExceeded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, RetryingDraw,
+    ::testing::Values(
+        RetryCase{"FirstAttemptSucceeds", {delivers(0x89ABCDEF)}, 0x89ABCDEF, 0, 0},
+        RetryCase{"ThirdAttemptSucceeds", {fails, fails, delivers(0x3333)}, 0x3333, 2, 0},
+        RetryCase{"EleventhAttemptSucceeds", then(repeated(fails, 10), delivers(7)), 7, 10, 0},
+        RetryCase{"SuccessDeliveringZeroIsNoFailure", {delivers(0)}, 0, 0, 0},
+        // The twelfth execution is not scripted: a twelfth attempt fails the test.
+        RetryCase{"AllElevenAttemptsFail", repeated(fails, 11), 0, 11, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptedTarvix, TwoExhaustedCallsInARowCountTwice) {
+    Scripted32 generator;
+    ScriptedInstruction::play(repeated(fails, 22));
+    std::uint32_t value = 1;
+    generator.get(value);
+    generator.get(value);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(ScriptedInstruction::executed, 22u);
+    EXPECT_EQ(generator.invalidCount, 22);
+    EXPECT_EQ(generator.exceededCount, 2);
+}
+
+TEST_F(ScriptedTarvix, ExhaustionDoesNotCarryOverIntoTheNextCall) {
+    Scripted32 generator;
+    ScriptedInstruction::play(then(repeated(fails, 11), delivers(0x55)));
+    std::uint32_t first = 1;
+    std::uint32_t second = 1;
+    generator.get(first);
+    generator.get(second);
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(second, 0x55u);
+    EXPECT_EQ(generator.invalidCount, 11);
+    EXPECT_EQ(generator.exceededCount, 1);
+}
+
+TEST_F(ScriptedTarvix, NextTakesWhatOneExecutionLeavesAndCountsNothing) {
+    Scripted32 generator;
+    Base32& base = generator;
+    ScriptedInstruction::play({fails, delivers(0xFEEDF00D)});
+    EXPECT_EQ(base.next(), 0u);
+    EXPECT_EQ(base.next(), 0xFEEDF00Du);
+    EXPECT_EQ(ScriptedInstruction::executed, 2u);
+    EXPECT_EQ(generator.invalidCount, 0);
+    EXPECT_EQ(generator.exceededCount, 0);
+}
+
+TEST_F(ScriptedTarvix, DrawingOnlyThroughNextAndCallKeepsTheCountersAtZero) {
+    Scripted32 generator;
+    Base32& base = generator;
+    std::vector<Execution> script;
+    for (int i = 0; i < 30; ++i) {
+        script.push_back(i % 3 == 0 ? delivers(static_cast<std::uint64_t>(i) + 100) : fails);
+    }
+    ScriptedInstruction::play(script);
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        const std::uint32_t expected = script[i].carry ? static_cast<std::uint32_t>(i) + 100 : 0;
+        EXPECT_EQ(i % 2 == 0 ? base() : base.next(), expected) << "execution " << i + 1;
+    }
+    EXPECT_EQ(ScriptedInstruction::executed, script.size());
+    EXPECT_EQ(generator.invalidCount, 0);
+    EXPECT_EQ(generator.exceededCount, 0);
+}
+
+TEST_F(ScriptedTarvix, ConstructionDrawsOneSeedAndSeedsChangeNothing) {
+    Scripted32 generator;
+    EXPECT_EQ(seedsDrawn(), 1);
+    EXPECT_EQ(ScriptedInstruction::executed, 0u);
+    EXPECT_EQ(generator.invalidCount, 0);
+    EXPECT_EQ(generator.exceededCount, 0);
+
+    generator.setSeed(0xFFFFFFFF);
+    ScriptedInstruction::play({delivers(42)});
+    EXPECT_EQ(generator.next(), 42u);
+    EXPECT_EQ(seedsDrawn(), 1);
+}
+
+// Each width draws at its own width, one execution per value, through get and through next alike.
+template <typename T>
+class ScriptedWidths : public ScriptedTarvix {};
+using ValueTypes = ::testing::Types<std::uint16_t, std::uint32_t, std::uint64_t>;
+TYPED_TEST_SUITE(ScriptedWidths, ValueTypes);
+
+TYPED_TEST(ScriptedWidths, EachValueIsOneExecutionAtTheValueTypesWidth) {
+    Scripted<TypeParam> generator;
+    constexpr std::uint64_t wide = 0xFEDCBA9876543210;
+    ScriptedInstruction::play({delivers(wide), delivers(wide)});
+    TypeParam value = 0;
+    generator.get(value);
+    EXPECT_EQ(value, static_cast<TypeParam>(wide));
+    EXPECT_EQ(generator.next(), static_cast<TypeParam>(wide));
+    EXPECT_EQ(ScriptedInstruction::executed, 2u);
+    EXPECT_EQ(ScriptedInstruction::widths, std::set<std::size_t>{sizeof(TypeParam)});
+}
+
+// The processor's own instruction, where CPUID says the processor has it, whatever its vendor.
+template <typename G>
+class RealInstruction : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        constexpr std::uint32_t hardwareRandomBit = 1u << 30;
+        if ((platform::cpuid(1, 0).ecx & hardwareRandomBit) == 0) {
+            GTEST_SKIP() << "this processor lacks the hardware random-number instruction";
+        }
+    }
+};
+using RealGenerators =
+    ::testing::Types<generators::Tarvix16, generators::Tarvix32, generators::Tarvix64>;
+TYPED_TEST_SUITE(RealInstruction, RealGenerators);
+
+TYPED_TEST(RealInstruction, DeliversVaryingValuesAndConsistentCounts) {
+    using T = typename TypeParam::ValueType;
+    TypeParam generator;
+    std::vector<T> values(256);
+    for (T& value : values) {
+        generator.get(value);
+    }
+    for (int i = 0; i < 64; ++i) {
+        values.push_back(generator.next());
+    }
+    EXPECT_GT(std::set<T>(values.begin(), values.end()).size(), values.size() / 2);
+    // Every exhausted call made 11 failed attempts.
+    EXPECT_GE(generator.invalidCount, 11 * generator.exceededCount);
+    if constexpr (sizeof(T) == 8) {
+        // A 64-bit value is one 64-bit execution: its upper half is random too.
+        EXPECT_TRUE(std::any_of(values.begin(), values.end(), [](T v) { return (v >> 32) != 0; }));
+    }
+}
+
+}  // namespace

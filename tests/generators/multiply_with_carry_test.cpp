@@ -1,0 +1,78 @@
+#include "generators/multiply_with_carry.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+#include "known_answers.h"
+#include "support/fixed_seeds.h"
+
+namespace {
+
+using generators::MultiplyWithCarry;
+using Values = std::array<std::uint32_t, 4>;
+
+struct KnownFill {
+    std::uint32_t seed;
+    MultiplyWithCarry::Words words;
+};
+
+class MultiplyWithCarryFill : public ::testing::TestWithParam<KnownFill> {};
+
+TEST_P(MultiplyWithCarryFill, ContinuesEachWordFromTheOneBefore) {
+    EXPECT_EQ(MultiplyWithCarry::fill(GetParam().seed), GetParam().words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, MultiplyWithCarryFill,
+    ::testing::Values(KnownFill{0, {0xFFFFFFFF, 0xFE3717EA, 0x61010631, 0xE9F9EA04, 0x84B3D253}},
+                      KnownFill{MultiplyWithCarry::fixedSeed,
+                                {0x7B389A4A, 0x3B47B811, 0xB9F98164, 0xD8DA3D33, 0x94353D2E}}),
+    bySeed<KnownFill>);
+
+struct KnownValues {
+    std::uint32_t seed;
+    Values values;
+};
+
+class MultiplyWithCarryKnownAnswers : public ::testing::TestWithParam<KnownValues> {};
+
+// After the fill, 19 values are discarded: the first value delivered is the recurrence's 20th.
+TEST_P(MultiplyWithCarryKnownAnswers, DeliversTheKnownValuesAfterSetSeed) {
+    testsupport::FixedSeeds seeds({0x0BADF00D});
+    MultiplyWithCarry generator;
+    generators::AbstractRandomNumberGenerator<std::uint32_t>& interface = generator;
+
+    interface.setSeed(GetParam().seed);
+    EXPECT_EQ(firstValues<4>(generator), GetParam().values);
+}
+
+// The construction's first seeding, from the fixed seed, leaves no trace: a generator built from
+// a seed delivers what setSeed with that seed gives.
+TEST_P(MultiplyWithCarryKnownAnswers, DeliversTheSameValuesWhenConstructedFromTheSeed) {
+    testsupport::FixedSeeds seeds({GetParam().seed});
+    MultiplyWithCarry generator;
+
+    EXPECT_EQ(testsupport::FixedSeeds::drawn(), 1u);
+    EXPECT_EQ(firstValues<4>(generator), GetParam().values);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, MultiplyWithCarryKnownAnswers,
+    ::testing::Values(KnownValues{0, {0x562C640B, 0x959407E5, 0x56592FBA, 0xCBADCE5D}},
+                      KnownValues{1, {0xDAE16382, 0x7F073001, 0x9619EEEA, 0x2BB2C748}}),
+    bySeed<KnownValues>);
+
+// Every word, the carry included, comes from the seed alone, whatever the generator held before.
+TEST(MultiplyWithCarry, SetSeedReplacesTheWholeState) {
+    testsupport::FixedSeeds seeds({0x12345678, 0x9ABCDEF0});
+    MultiplyWithCarry fromSource;
+    MultiplyWithCarry reseeded;
+    reseeded.next();
+
+    reseeded.setSeed(0x12345678);
+    EXPECT_EQ(reseeded.x, fromSource.x);
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// The hardware runs of the driver, and how their failure counts reach the result line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "generators/hardware_generators.h"
+#include "generators/hardware_rng_support.h"
+#include "support/child.h"
+#include "support/process.h"
+#include "support/seams.h"
+#include "tarvix/bench/benchmark_run.h"
+#include "tarvix/bench/run_report.h"
+#include "tarvix/driver/driver.h"
+#include "tarvix/driver/settings.h"
+
+namespace {
+
+constexpr std::uint64_t shortWarmUp = 1000;
+constexpr std::int64_t bufferBytes = 64 * 1024;
+constexpr std::string_view hardwareLabels[] = {"tarvix16", "tarvix32", "tarvix64"};
+constexpr std::string_view hardwareFiles[] = {"tarvix16.dat", "tarvix32.dat", "tarvix64.dat"};
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The result lines of the run labelled `label`, in the order the runs printed them.
+std::vector<std::string> resultLinesOf(const std::vector<std::string>& lines,
+                                       std::string_view label) {
+    const std::string field = tarvix::labelField(label);
+    std::vector<std::string> found;
+    for (const std::string& line : lines) {
+        if (line.rfind(field, 0) == 0) {
+            found.push_back(line.substr(field.size()));
+        }
+    }
+    return found;
+}
+
+// Settings for runs that take milliseconds: a small buffer in bytes, as the driver leaves it after
+// converting MByte, and one pass.
+void useTinyRuns(std::vector<std::int32_t> threadCounts, std::int64_t bytes) {
+    tarvix::settings = {};
+    tarvix::settings.bufferSize = bytes;
+    tarvix::settings.iterations = 1;
+    tarvix::settings.bindToCore = false;
+    std::copy(threadCounts.begin(), threadCounts.end(), tarvix::settings.threadCounts.begin());
+    tarvix::settings.numThreadCounts = static_cast<std::int32_t>(threadCounts.size());
+}
+
+bool allZero(const std::string& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+}
+
+struct ProcessorCase {
+    const char* name;
+    std::optional<testsupport::FakeProcessor> processor;  // none: this machine's own answers
+};
+// Test names carry the case's name; gtest would print the raw bytes of the case.
+void PrintTo(const ProcessorCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class DriverHardwareRuns : public testsupport::SeamFixture,
+                           public ::testing::WithParamInterface<ProcessorCase> {
+  protected:
+    bool supported() {
+        if (GetParam().processor) {
+            testsupport::playProcessor(*GetParam().processor);
+        }
+        const bool answer = generators::hardwareRngSupported();
+        testsupport::restoreAllSeams();
+        return answer;
+    }
+
+    testsupport::TemporaryDirectory directory;
+};
+
+// Two thread counts: the support test is asked for each, and each runs all three widths, in order,
+// after the software runs.
+TEST_P(DriverHardwareRuns, RunWhereTheSupportTestSaysYes) {
+    const bool expectRuns = supported();
+    const auto result = testsupport::runInChild([this] {
+        std::filesystem::current_path(directory.path());
+        if (GetParam().processor) {
+            testsupport::playProcessor(*GetParam().processor);
+        }
+        useTinyRuns({1, 2}, bufferBytes);
+        tarvix::runAllThreadCounts(shortWarmUp);
+    });
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+
+    const auto lines = linesOf(testsupport::asShownOnConsole(result.standardOutput));
+    const std::regex resultLine(R"( *\d+ ms, +\S+ MByte/s(\(invalid: \d+, exceeded: \d+\))?)");
+    for (std::size_t i = 0; i < std::size(hardwareLabels); ++i) {
+        const auto found = resultLinesOf(lines, hardwareLabels[i]);
+        const auto file = directory.path() / hardwareFiles[i];
+        if (!expectRuns) {
+            EXPECT_TRUE(found.empty()) << hardwareLabels[i];
+            EXPECT_FALSE(std::filesystem::exists(file)) << file;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 2u) << hardwareLabels[i];
+        for (const std::string& line : found) {
+            EXPECT_TRUE(std::regex_match(line, resultLine)) << line;
+        }
+        // Each run truncates its file; the last one, with two workers, leaves two buffers.
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        EXPECT_EQ(std::filesystem::file_size(file), static_cast<std::uintmax_t>(2 * bufferBytes));
+        EXPECT_FALSE(allZero(testsupport::readFile(file))) << file;
+    }
+    if (expectRuns) {
+        // Per thread count: the dummy run first, then 16, 32 and 64 bits.
+        std::vector<std::string> order;
+        for (const std::string& line : lines) {
+            for (std::string_view label : {std::string_view("Dummy Byte"), hardwareLabels[0],
+                                           hardwareLabels[1], hardwareLabels[2]}) {
+                if (line.rfind(tarvix::labelField(label), 0) == 0) {
+                    order.emplace_back(label);
+                }
+            }
+        }
+        const std::vector<std::string> expected = {"Dummy Byte", "tarvix16",   "tarvix32",
+                                                   "tarvix64",   "Dummy Byte", "tarvix16",
+                                                   "tarvix32",   "tarvix64"};
+        EXPECT_EQ(order, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Processors, DriverHardwareRuns,
+    ::testing::Values(ProcessorCase{"IntelWithInstruction", testsupport::intelWithInstruction},
+                      ProcessorCase{"IntelWithoutInstruction",
+                                    testsupport::intelWithoutInstruction},
+                      ProcessorCase{"OtherVendorWithInstruction", testsupport::amdWithInstruction},
+                      ProcessorCase{"ThisProcessor", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An instruction that fails the first `Failing` of every `Period` executions and otherwise
+// delivers `deliveredValue`. Each worker thread keeps its own place in the cycle.
+constexpr std::uint32_t deliveredValue = 0xA5C3E781;
+
+template <int Failing, int Period>
+struct CyclingInstruction {
+    static inline thread_local int position = 0;
+
+    static bool execute(std::uint32_t& value) {
+        const bool carry = position >= Failing;
+        position = (position + 1) % Period;
+        value = carry ? deliveredValue : 0;
+        return carry;
+    }
+};
+
+using NeverFailing = generators::BasicTarvix<std::uint32_t, CyclingInstruction<0, 1>>;
+// Each get makes two failed attempts, and its third succeeds.
+using TwoFailuresPerValue = generators::BasicTarvix<std::uint32_t, CyclingInstruction<2, 3>>;
+using AlwaysFailing = generators::BasicTarvix<std::uint32_t, CyclingInstruction<1, 1>>;
+
+}  // namespace
+
+namespace tarvix {
+template <>
+struct BenchmarkRun<NeverFailing> {
+    static constexpr std::string_view label = "never failing";
+    static constexpr std::string_view fileName = "scripted.dat";
+};
+template <>
+struct BenchmarkRun<TwoFailuresPerValue> {
+    static constexpr std::string_view label = "two failures";
+    static constexpr std::string_view fileName = "scripted.dat";
+};
+template <>
+struct BenchmarkRun<AlwaysFailing> {
+    static constexpr std::string_view label = "always failing";
+    static constexpr std::string_view fileName = "scripted.dat";
+};
+}  // namespace tarvix
+
+namespace {
+
+constexpr std::int64_t scriptedBytes = 4096;
+constexpr std::int64_t valuesPerBuffer = scriptedBytes / 4;
+constexpr std::int32_t scriptedThreads = 2;
+constexpr std::int32_t scriptedPasses = 3;
+// Every pass of every worker fills its whole buffer through get.
+constexpr std::int64_t scriptedGets = valuesPerBuffer * scriptedThreads * scriptedPasses;
+
+struct CountsCase {
+    const char* name;
+    void (*run)();
+    bool writeToMemory;
+    std::string suffix;       // expected at the end of the result line; empty: no counts shown
+    std::uint32_t fileValue;  // every value in the file; unused without writing to memory
+};
+// Test names carry the case's name; gtest would print the raw bytes of the case.
+void PrintTo(const CountsCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+template <typename G>
+void runScripted() {
+    tarvix::runBenchmark<G>(scriptedThreads, shortWarmUp);
+}
+
+class FailureCounts : public ::testing::TestWithParam<CountsCase> {
+  protected:
+    testsupport::TemporaryDirectory directory;
+};
+
+TEST_P(FailureCounts, AppearInTheResultLineExactlyWhenAnAttemptFailed) {
+    const auto result = testsupport::runInChild([this] {
+        std::filesystem::current_path(directory.path());
+        useTinyRuns({scriptedThreads}, scriptedBytes);
+        tarvix::settings.iterations = scriptedPasses;
+        tarvix::settings.writeToMemory = GetParam().writeToMemory;
+        tarvix::settings.writeToFile = GetParam().writeToMemory;
+        GetParam().run();
+    });
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+
+    const auto lines = linesOf(testsupport::asShownOnConsole(result.standardOutput));
+    ASSERT_EQ(lines.size(), 1u) << result.standardOutput;
+    const std::regex rate(R"(.* ms, +\S+ MByte/s)");
+    const std::string& line = lines[0];
+    const std::string& suffix = GetParam().suffix;
+    ASSERT_GE(line.size(), suffix.size());
+    EXPECT_EQ(line.substr(line.size() - suffix.size()), suffix) << line;
+    EXPECT_TRUE(std::regex_match(line.substr(0, line.size() - suffix.size()), rate)) << line;
+
+    const auto file = directory.path() / "scripted.dat";
+    if (GetParam().writeToMemory) {
+        const std::vector<std::uint32_t> values(scriptedThreads * valuesPerBuffer,
+                                                GetParam().fileValue);
+        const std::string expected(reinterpret_cast<const char*>(values.data()),
+                                   values.size() * sizeof values[0]);
+        EXPECT_TRUE(testsupport::readFile(file) == expected)
+            << "the file holds other values than the last execution of each get";
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+}
+
+std::string counts(std::int64_t invalid, std::int64_t exceeded) {
+    return "(invalid: " + std::to_string(invalid) + ", exceeded: " + std::to_string(exceeded) + ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instructions, FailureCounts,
+    ::testing::Values(
+        CountsCase{"NoAttemptFails", &runScripted<NeverFailing>, true, "", deliveredValue},
+        CountsCase{"TwoAttemptsFailPerValue", &runScripted<TwoFailuresPerValue>, true,
+                   counts(2 * scriptedGets, 0), deliveredValue},
+        CountsCase{"EveryAttemptFails", &runScripted<AlwaysFailing>, true,
+                   counts(11 * scriptedGets, scriptedGets), 0},
+        // Draw-only passes go through next, which counts nothing.
+        CountsCase{"EveryAttemptFailsWithoutStoring", &runScripted<AlwaysFailing>, false, "", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

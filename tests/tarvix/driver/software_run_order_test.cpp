@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/child.h"
+#include "support/fixed_seeds.h"
+#include "support/process.h"
+#include "tarvix/driver/driver.h"
+#include "tarvix/driver/settings.h"
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// FixedSeeds plays a processor without the hardware instruction, so only the software runs
+// take place.
+TEST(SoftwareRunOrder, MeasuresDummyByteThenTheSoftwareGeneratorsAndWritesTheirFiles) {
+    constexpr std::int64_t bufferBytes = std::int64_t{1} << 20;
+    testsupport::TemporaryDirectory directory;
+    const testsupport::FixedSeeds seeds({0x5EED0033});
+    const testsupport::ProcessResult result = testsupport::runInChild([&] {
+        std::filesystem::current_path(directory.path());
+        tarvix::settings.bufferSize = bufferBytes;
+        tarvix::settings.iterations = 1;
+        tarvix::runGenerators(1, 1000);
+    });
+
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    const std::vector<std::string> lines =
+        linesOf(testsupport::asShownOnConsole(result.standardOutput));
+    const std::vector<std::string> labels{"Dummy Byte", "Marsaglia", "MCG", "Mersenne-Twister"};
+    ASSERT_EQ(lines.size(), labels.size()) << result.standardOutput;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const std::string labelPart = "  " + labels[i] + " ";
+        EXPECT_EQ(lines[i].substr(0, labelPart.size()), labelPart);
+    }
+
+    std::map<std::string, std::uintmax_t> files;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
+        files[entry.path().filename().string()] = entry.file_size();
+    }
+    const auto size = static_cast<std::uintmax_t>(bufferBytes);
+    EXPECT_EQ(files, (std::map<std::string, std::uintmax_t>{
+                         {"mcg.dat", size}, {"mt.dat", size}, {"mwc.dat", size}}));
+}
+
+}  // namespace
