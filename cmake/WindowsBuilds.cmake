@@ -21,20 +21,29 @@ find_program(TARVIX_MINGW64_CXX x86_64-w64-mingw32-g++-posix)
 find_program(TARVIX_MINGW32_CXX i686-w64-mingw32-g++-posix)
 # Debian's wine runs 32-bit programs with the loader of wine32 (i386).
 find_program(TARVIX_WINE32_LOADER wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
+set(TARVIX_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH
+    "GoogleTest's sources (Debian package googletest), built into the Windows trees")
 
 set(missing)
-foreach(tool TARVIX_MINGW64_CXX TARVIX_MINGW32_CXX TARVIX_WINE TARVIX_WINESERVER
-             TARVIX_WINE32_LOADER)
-  if(NOT ${tool})
-    list(APPEND missing ${tool})
+foreach(tool TARVIX_MINGW64_CXX:x86_64-w64-mingw32-g++-posix
+             TARVIX_MINGW32_CXX:i686-w64-mingw32-g++-posix TARVIX_WINE:wine
+             TARVIX_WINESERVER:wineserver TARVIX_WINE32_LOADER:/usr/lib/wine/wine)
+  string(REPLACE ":" ";" tool ${tool})
+  list(GET tool 0 variable)
+  list(GET tool 1 program)
+  if(NOT ${variable})
+    list(APPEND missing ${program})
   endif()
 endforeach()
+if(NOT EXISTS ${TARVIX_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
+  list(APPEND missing ${TARVIX_GOOGLETEST_SOURCE_DIR})
+endif()
 if(missing)
   string(REPLACE ";" ", " missing "${missing}")
-  set(skipped "Windows build skipped: mingw-w64 or Wine not found (${missing}); "
-              "install mingw-w64, g++-mingw-w64-x86-64-posix, g++-mingw-w64-i686-posix, wine, "
-              "wine64 and wine32:i386")
-  string(CONCAT skipped ${skipped})
+  string(CONCAT skipped "Windows build skipped: mingw-w64 or Wine not found (no ${missing}). "
+                        "Install mingw-w64, g++-mingw-w64-x86-64-posix, g++-mingw-w64-i686-posix, "
+                        "googletest, wine, wine64 and wine32:i386 to build and test the Windows "
+                        "programs.")
   if(TARVIX_WINDOWS_BUILDS STREQUAL "ON")
     message(FATAL_ERROR "${skipped}")
   endif()
@@ -65,6 +74,7 @@ function(tarvix_add_windows_build name toolchain program)
       -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
       -DTARVIX_WARNINGS_AS_ERRORS=${TARVIX_WARNINGS_AS_ERRORS}
       -DBUILD_TESTING=${BUILD_TESTING}
+      -DTARVIX_GOOGLETEST_SOURCE_DIR=${TARVIX_GOOGLETEST_SOURCE_DIR}
       -DTARVIX_WINE_PREFIX=${TARVIX_WINE_PREFIX}
       -DTARVIX_WINE_PREFIX_SETUP=OFF
     BUILD_ALWAYS ON
