@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/system_info.h"
@@ -46,10 +47,27 @@ DWORD processorCount() {
     return info.dwNumberOfProcessors;
 }
 
+constexpr std::uint32_t maskWidth = sizeof(DWORD_PTR) * 8;
+
+// The processor numbers set in the process's affinity mask (process) or the system's (system).
+std::vector<std::uint32_t> affinityMask(bool system) {
+    DWORD_PTR processMask = 0;
+    DWORD_PTR systemMask = 0;
+    GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask);
+    std::vector<std::uint32_t> processors;
+    for (std::uint32_t bit = 0; bit < maskWidth; ++bit) {
+        if (((system ? systemMask : processMask) >> bit) & 1) {
+            processors.push_back(bit);
+        }
+    }
+    return processors;
+}
+
 TEST(WindowsThreads, WorkerRunsOnTheProcessorItPinsItselfTo) {
-    constexpr std::uint32_t maskWidth = sizeof(DWORD_PTR) * 8;
-    const std::uint32_t count = std::min<std::uint32_t>(processorCount(), maskWidth);
-    for (const std::uint32_t processor : {0u, count / 2, count - 1}) {
+    const std::vector<std::uint32_t> allowed = affinityMask(false);
+    ASSERT_FALSE(allowed.empty());
+    for (const std::uint32_t processor :
+         {allowed.front(), allowed[allowed.size() / 2], allowed.back()}) {
         const PinRequest request = runWorker(processor);
         EXPECT_TRUE(request.pinned) << processor;
         EXPECT_EQ(request.processorAfterwards, processor);
@@ -57,10 +75,16 @@ TEST(WindowsThreads, WorkerRunsOnTheProcessorItPinsItselfTo) {
     }
 }
 
-// The affinity mask has one bit per processor: a number beyond its width is refused, never
-// shifted into some other processor's bit.
-TEST(WindowsThreads, ProcessorsBeyondTheMaskWidthAreRefused) {
-    constexpr std::uint32_t maskWidth = sizeof(DWORD_PTR) * 8;
+// The mask has one bit per processor, taken as it is: a processor the process may not use is
+// refused by the system (where the process is confined to some), and a number beyond the mask's
+// width is refused, never shifted into some other processor's bit.
+TEST(WindowsThreads, ProcessorsOutsideTheMaskAreRefused) {
+    const std::vector<std::uint32_t> allowed = affinityMask(false);
+    for (const std::uint32_t processor : affinityMask(true)) {
+        if (std::find(allowed.begin(), allowed.end(), processor) == allowed.end()) {
+            EXPECT_FALSE(runWorker(processor).pinned) << processor;
+        }
+    }
     EXPECT_FALSE(runWorker(maskWidth).pinned);
     EXPECT_FALSE(runWorker(maskWidth + 1).pinned);
 }
@@ -71,9 +95,13 @@ TEST(WindowsThreads, ProcessPriorityClassIsRaised) {
     SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
 }
 
+// The system's processors, also where the process is confined to fewer of them.
 TEST(WindowsSystemInfo, ProcessorCountIsTheSystemsCount) {
-    EXPECT_GE(processorCount(), 1u);
-    EXPECT_EQ(processorCount(), std::thread::hardware_concurrency());
+    const std::size_t systemProcessors = affinityMask(true).size();
+    if (systemProcessors == maskWidth) {
+        GTEST_SKIP() << "the system mask cannot count more than " << maskWidth << " processors";
+    }
+    EXPECT_EQ(processorCount(), systemProcessors);
 }
 
 TEST(WindowsSystemInfo, PhysicalMemoryIsKnown) {
