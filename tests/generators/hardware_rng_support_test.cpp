@@ -14,7 +14,9 @@ struct SupportCase {
     bool supported;
 };
 
-void PrintTo(const SupportCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SupportCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HardwareRngSupport : public testsupport::SeamFixture,
                            public ::testing::WithParamInterface<SupportCase> {};

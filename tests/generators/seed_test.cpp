@@ -71,7 +71,9 @@ struct VersionCase {
     bool takesRandS;
 };
 
-void PrintTo(const VersionCase& c, std::ostream* out) { *out << c.major << "." << c.minor; }
+void PrintTo(const VersionCase& c, std::ostream* out) {
+    *out << c.major << "." << c.minor;
+}
 
 class SeedSourceVersions : public SeedSource, public ::testing::WithParamInterface<VersionCase> {};
 

@@ -4,19 +4,9 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <set>
-
 #include "platform/timer.h"
 
 namespace {
-
-TEST(SystemInfo, ReportsTheVersionThatCurrentWindowsReportsToThisProgram) {
-    OSVERSIONINFOA info{};
-    info.dwOSVersionInfoSize = sizeof info;
-    ASSERT_TRUE(platform::GetVersionExA(&info));
-    EXPECT_EQ(info.dwMajorVersion, 6u);
-    EXPECT_EQ(info.dwMinorVersion, 2u);
-}
 
 TEST(SystemInfo, ProcessorCountIsTheAllowedSet) {
     cpu_set_t set;
@@ -25,16 +15,6 @@ TEST(SystemInfo, ProcessorCountIsTheAllowedSet) {
     SYSTEM_INFO info{};
     platform::GetSystemInfo(&info);
     EXPECT_EQ(info.dwNumberOfProcessors, static_cast<DWORD>(CPU_COUNT(&set)));
-}
-
-TEST(SystemInfo, RandSDrawsDifferentValues) {
-    std::set<unsigned int> seen;
-    for (int i = 0; i < 8; ++i) {
-        unsigned int value = 0;
-        EXPECT_EQ(platform::rand_s(&value), 0);
-        seen.insert(value);
-    }
-    EXPECT_GT(seen.size(), 1u);
 }
 
 TEST(SystemInfo, PhysicalMemoryIsKnown) {

@@ -16,24 +16,6 @@
 
 namespace {
 
-DWORD WINAPI setFlag(LPVOID parameter) {
-    static_cast<std::atomic<int>*>(parameter)->store(1);
-    return 0;
-}
-
-TEST(Threads, SuspendedThreadRunsOnlyOnceResumed) {
-    std::atomic<int> ran{0};
-    HANDLE thread = platform::CreateThread(nullptr, 0, &setFlag, &ran, CREATE_SUSPENDED, nullptr);
-    ASSERT_NE(thread, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(ran.load(), 0);
-
-    EXPECT_EQ(platform::ResumeThread(thread), 1u);
-    EXPECT_EQ(platform::WaitForMultipleObjects(1, &thread, TRUE, INFINITE), WAIT_OBJECT_0);
-    EXPECT_EQ(ran.load(), 1);
-    EXPECT_TRUE(platform::CloseHandle(thread));
-}
-
 struct SlowWorker {
     std::atomic<int> done{0};
 };

@@ -52,6 +52,9 @@ class TemporaryDirectory {
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 
+// The text's lines without their line ends.
+std::vector<std::string> linesOf(const std::string& text);
+
 // Removes every backspace together with the character it erases, as a console shows the text.
 std::string asShownOnConsole(const std::string& bytes);
 

@@ -29,15 +29,6 @@ constexpr std::int64_t bufferBytes = 64 * 1024;
 constexpr std::string_view hardwareLabels[] = {"tarvix16", "tarvix32", "tarvix64"};
 constexpr std::string_view hardwareFiles[] = {"tarvix16.dat", "tarvix32.dat", "tarvix64.dat"};
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // The result lines of the run labelled `label`, in the order the runs printed them.
 std::vector<std::string> resultLinesOf(const std::vector<std::string>& lines,
                                        std::string_view label) {
@@ -105,7 +96,7 @@ TEST_P(DriverHardwareRuns, RunWhereTheSupportTestSaysYes) {
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
 
-    const auto lines = linesOf(testsupport::asShownOnConsole(result.standardOutput));
+    const auto lines = testsupport::linesOf(testsupport::asShownOnConsole(result.standardOutput));
     const std::regex resultLine(R"( *\d+ ms, +\S+ MByte/s(\(invalid: \d+, exceeded: \d+\))?)");
     for (std::size_t i = 0; i < std::size(hardwareLabels); ++i) {
         const auto found = resultLinesOf(lines, hardwareLabels[i]);
@@ -234,7 +225,7 @@ TEST_P(FailureCounts, AppearInTheResultLineExactlyWhenAnAttemptFailed) {
     });
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
 
-    const auto lines = linesOf(testsupport::asShownOnConsole(result.standardOutput));
+    const auto lines = testsupport::linesOf(testsupport::asShownOnConsole(result.standardOutput));
     ASSERT_EQ(lines.size(), 1u) << result.standardOutput;
     const std::regex rate(R"(.* ms, +\S+ MByte/s)");
     const std::string& line = lines[0];

@@ -15,15 +15,6 @@
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // FixedSeeds plays a processor without the hardware instruction, so only the software runs
 // take place.
 TEST(SoftwareRunOrder, MeasuresDummyByteThenTheSoftwareGeneratorsAndWritesTheirFiles) {
@@ -39,7 +30,7 @@ TEST(SoftwareRunOrder, MeasuresDummyByteThenTheSoftwareGeneratorsAndWritesTheirF
 
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     const std::vector<std::string> lines =
-        linesOf(testsupport::asShownOnConsole(result.standardOutput));
+        testsupport::linesOf(testsupport::asShownOnConsole(result.standardOutput));
     const std::vector<std::string> labels{"Dummy Byte", "Marsaglia", "MCG", "Mersenne-Twister"};
     ASSERT_EQ(lines.size(), labels.size()) << result.standardOutput;
     for (std::size_t i = 0; i < labels.size(); ++i) {

@@ -1,0 +1,4 @@
+# 64-bit Windows on x86 (tarvix.exe), with Debian's mingw-w64 cross compilers.
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(TARVIX_MINGW_TRIPLET x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

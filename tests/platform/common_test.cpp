@@ -1,0 +1,66 @@
+// What the platform layer does alike on every system; built into the Linux and the Windows test
+// programs of the platform.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "platform/console.h"
+#include "platform/system_info.h"
+#include "platform/threads.h"
+
+namespace {
+
+DWORD WINAPI setFlag(LPVOID parameter) {
+    static_cast<std::atomic<int>*>(parameter)->store(1);
+    return 0;
+}
+
+TEST(Threads, SuspendedThreadRunsOnlyOnceResumed) {
+    std::atomic<int> ran{0};
+    HANDLE thread = platform::CreateThread(nullptr, 0, &setFlag, &ran, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(thread, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ran.load(), 0);
+
+    EXPECT_EQ(platform::ResumeThread(thread), 1u);
+    EXPECT_EQ(platform::WaitForMultipleObjects(1, &thread, TRUE, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_TRUE(platform::CloseHandle(thread));
+}
+
+// Windows tells 6.2 to a program whose manifest declares no Windows versions (the test programs
+// carry the programs' manifest); it would tell 10.0 to one that declared Windows 10. Elsewhere
+// the layer reports the same 6.2. By that answer the seed source takes rand_s.
+TEST(SystemInfo, ReportsTheVersionThatCurrentWindowsReportsToThisProgram) {
+    OSVERSIONINFOA info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    ASSERT_TRUE(platform::GetVersionExA(&info));
+    EXPECT_EQ(info.dwMajorVersion, 6u);
+    EXPECT_EQ(info.dwMinorVersion, 2u);
+}
+
+TEST(SystemInfo, RandSDrawsDifferentValues) {
+    std::set<unsigned int> seen;
+    for (int i = 0; i < 8; ++i) {
+        unsigned int value = 0;
+        EXPECT_EQ(platform::rand_s(&value), 0);
+        seen.insert(value);
+    }
+    EXPECT_GT(seen.size(), 1u);
+}
+
+TEST(Console, LatinLettersBecomeTheirWindows1252Bytes) {
+    EXPECT_EQ(platform::utf8ToWindows1252("anhängen möglich Öffnen für"),
+              "anh\xE4ngen m\xF6glich \xD6"
+              "ffnen f\xFCr");
+}
+
+TEST(Console, AsciiPassesAndCharactersWithoutAByteBecomeQuestionMarks) {
+    EXPECT_EQ(platform::utf8ToWindows1252("tarvix - 1<<29 : \b"), "tarvix - 1<<29 : \b");
+    EXPECT_EQ(platform::utf8ToWindows1252("x\u2013y\U0001F600z"), "x?y?z");
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The platform layer on Windows, where it hands the program's calls to the system's own services.
+// The test program carries the programs' application manifest, so the system answers it as it
+// answers them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/system_info.h"
+#include "platform/threads.h"
+#include "platform/timer.h"
+
+namespace {
+
+struct PinRequest {
+    std::uint32_t logicalProcessor = 0;
+    bool pinned = false;
+    DWORD processorAfterwards = 0;
+    int priorityAfterwards = 0;
+};
+
+// Pins itself and raises its priority as a benchmark worker does, and reports where it ran.
+DWORD WINAPI pinAndRaise(LPVOID parameter) {
+    auto* request = static_cast<PinRequest*>(parameter);
+    request->pinned = platform::pinCurrentThreadToProcessor(request->logicalProcessor);
+    request->processorAfterwards = GetCurrentProcessorNumber();
+    platform::SetThreadPriority(platform::GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+    request->priorityAfterwards = GetThreadPriority(GetCurrentThread());
+    return 0;
+}
+
+PinRequest runWorker(std::uint32_t logicalProcessor) {
+    PinRequest request;
+    request.logicalProcessor = logicalProcessor;
+    HANDLE thread = platform::CreateThread(nullptr, 0, &pinAndRaise, &request, 0, nullptr);
+    platform::WaitForMultipleObjects(1, &thread, TRUE, INFINITE);
+    platform::CloseHandle(thread);
+    return request;
+}
+
+DWORD processorCount() {
+    SYSTEM_INFO info{};
+    platform::GetSystemInfo(&info);
+    return info.dwNumberOfProcessors;
+}
+
+constexpr std::uint32_t maskWidth = sizeof(DWORD_PTR) * 8;
+
+// The processor numbers set in the process's affinity mask (process) or the system's (system).
+std::vector<std::uint32_t> affinityMask(bool system) {
+    DWORD_PTR processMask = 0;
+    DWORD_PTR systemMask = 0;
+    GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask);
+    std::vector<std::uint32_t> processors;
+    for (std::uint32_t bit = 0; bit < maskWidth; ++bit) {
+        if (((system ? systemMask : processMask) >> bit) & 1) {
+            processors.push_back(bit);
+        }
+    }
+    return processors;
+}
+
+TEST(WindowsThreads, WorkerRunsOnTheProcessorItPinsItselfTo) {
+    const std::vector<std::uint32_t> allowed = affinityMask(false);
+    ASSERT_FALSE(allowed.empty());
+    for (const std::uint32_t processor :
+         {allowed.front(), allowed[allowed.size() / 2], allowed.back()}) {
+        const PinRequest request = runWorker(processor);
+        EXPECT_TRUE(request.pinned) << processor;
+        EXPECT_EQ(request.processorAfterwards, processor);
+        EXPECT_EQ(request.priorityAfterwards, THREAD_PRIORITY_TIME_CRITICAL);
+    }
+}
+
+// The mask has one bit per processor, taken as it is: a processor the process may not use is
+// refused by the system (where the process is confined to some), and a number beyond the mask's
+// width is refused, never shifted into some other processor's bit.
+TEST(WindowsThreads, ProcessorsOutsideTheMaskAreRefused) {
+    const std::vector<std::uint32_t> allowed = affinityMask(false);
+    for (const std::uint32_t processor : affinityMask(true)) {
+        if (std::find(allowed.begin(), allowed.end(), processor) == allowed.end()) {
+            EXPECT_FALSE(runWorker(processor).pinned) << processor;
+        }
+    }
+    EXPECT_FALSE(runWorker(maskWidth).pinned);
+    EXPECT_FALSE(runWorker(maskWidth + 1).pinned);
+}
+
+TEST(WindowsThreads, ProcessPriorityClassIsRaised) {
+    EXPECT_TRUE(platform::SetPriorityClass(platform::GetCurrentProcess(), HIGH_PRIORITY_CLASS));
+    EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), HIGH_PRIORITY_CLASS);
+    SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
+}
+
+// The system's processors, also where the process is confined to fewer of them.
+TEST(WindowsSystemInfo, ProcessorCountIsTheSystemsCount) {
+    const std::size_t systemProcessors = affinityMask(true).size();
+    if (systemProcessors == maskWidth) {
+        GTEST_SKIP() << "the system mask cannot count more than " << maskWidth << " processors";
+    }
+    EXPECT_EQ(processorCount(), systemProcessors);
+}
+
+TEST(WindowsSystemInfo, PhysicalMemoryIsKnown) {
+    EXPECT_GT(platform::physicalMemoryBytes(), std::uint64_t{64} << 20);
+}
+
+TEST(WindowsTimer, PerformanceCounterMeasuresElapsedTime) {
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER start{};
+    LARGE_INTEGER end{};
+    ASSERT_TRUE(platform::QueryPerformanceFrequency(&frequency));
+    ASSERT_GT(frequency.QuadPart, 0);
+    platform::QueryPerformanceCounter(&start);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    platform::QueryPerformanceCounter(&end);
+    const double seconds = static_cast<double>(end.QuadPart - start.QuadPart) /
+                           static_cast<double>(frequency.QuadPart);
+    EXPECT_GE(seconds, 0.049);
+    EXPECT_LT(seconds, 10.0);
+}
+
+TEST(WindowsTimer, TickCountIsTheSystemsTickCount) {
+    const DWORD before = GetTickCount();
+    const DWORD ticks = platform::GetTickCount();
+    const DWORD after = GetTickCount();
+    EXPECT_LE(ticks - before, after - before);
+}
+
+TEST(WindowsConsole, TextsBecomeWindows1252Bytes) {
+    EXPECT_EQ(platform::consoleText("Öffnen von mwc.dat, anhängen, möglich"),
+              "\xD6"
+              "ffnen von mwc.dat, anh\xE4ngen, m\xF6glich");
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// The real Windows programs under Wine, each in a fresh directory, compared byte for byte. A Wine
+// start costs a second or more, so the runs are few and small.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "generators/hardware_rng_support.h"
+#include "platform/console.h"
+#include "support/process.h"
+
+namespace {
+
+using testsupport::ProcessResult;
+
+ProcessResult runUnderWine(const char* program, const std::vector<std::string>& arguments,
+                           const std::filesystem::path& directory,
+                           const std::string& shellPrefix = "") {
+    testsupport::ProcessOptions options = testsupport::inDirectory(directory);
+    options.environment["WINEPREFIX"] = TARVIX_WINE_PREFIX;
+    options.environment["WINEDEBUG"] = "-all";
+    options.shellPrefix = shellPrefix;
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return testsupport::runProcess(TARVIX_WINE, words, options);
+}
+
+// The line ends of a Windows text stream: the run time writes every "\n" as "\r\n".
+std::string withWindowsLineEnds(const std::string& text) {
+    std::string converted;
+    for (const char c : text) {
+        if (c == '\n') {
+            converted += '\r';
+        }
+        converted += c;
+    }
+    return converted;
+}
+
+std::set<std::string> filesIn(const std::filesystem::path& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST(WindowsTarvix, HelpIsTheUsageTextInWindows1252) {
+    testsupport::TemporaryDirectory directory;
+    const ProcessResult linux =
+        testsupport::runProcess(TARVIX_PROGRAM, {"-h"}, testsupport::inDirectory(directory.path()));
+    const ProcessResult windows = runUnderWine(TARVIX_WINDOWS_PROGRAM, {"-h"}, directory.path());
+    ASSERT_EQ(linux.exitCode, 0);
+    EXPECT_EQ(windows.exitCode, 0);
+    EXPECT_EQ(windows.standardError, "");
+    EXPECT_EQ(windows.standardOutput,
+              withWindowsLineEnds(platform::utf8ToWindows1252(linux.standardOutput)));
+    EXPECT_NE(
+        windows.standardOutput.find("     Zufallszahlen an bestehende Dateien anh\xE4ngen\r\n"),
+        std::string::npos);
+    EXPECT_NE(windows.standardOutput.find("     Mehrfachnennungen m\xF6glich.\r\n"),
+              std::string::npos);
+}
+
+TEST(WindowsTarvix, UnopenableFileGivesTheGermanErrorAndExitCode1) {
+    testsupport::TemporaryDirectory directory;
+    std::filesystem::create_directory(directory.path() / "mwc.dat");
+    const ProcessResult result =
+        runUnderWine(TARVIX_WINDOWS_PROGRAM, {"-n", "1", "-i", "1"}, directory.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError,
+              "FEHLER: \xD6"
+              "ffnen von mwc.dat fehlgeschlagen.\r\n");
+    // The run before has printed its line; the failing run has printed nothing, not even its
+    // label, and no later run has begun.
+    EXPECT_TRUE(
+        std::regex_match(result.standardOutput,
+                         std::regex("  Dummy Byte {9}[^\\n]* ms, +\\d+\\.\\d\\d MByte/s\r\n")))
+        << result.standardOutput;
+    EXPECT_EQ(filesIn(directory.path()), std::set<std::string>{"mwc.dat"});
+}
+
+// Reads the console output of the runs one after another, each checked to the byte.
+class RunOutput {
+  public:
+    explicit RunOutput(std::string bytes) : bytes_(std::move(bytes)) {}
+
+    // The run's label, its status texts each erased by backspaces, the result line and its end.
+    void expectRun(const std::string& label, int buffersWritten) {
+        std::string start = "  " + label + std::string(18 - label.size(), ' ') + " " +
+                            "Warm-up ..." + std::string(11, '\b') + "Generieren ..." +
+                            std::string(14, '\b');
+        for (int i = 0; i < buffersWritten; ++i) {
+            start += "Schreiben ..." + std::string(13, '\b');
+        }
+        ASSERT_EQ(bytes_.substr(position_, start.size()), start) << label;
+        position_ += start.size();
+        const std::size_t end = bytes_.find("\r\n", position_);
+        ASSERT_NE(end, std::string::npos) << label;
+        const std::string result = bytes_.substr(position_, end - position_);
+        EXPECT_TRUE(std::regex_match(
+            result,
+            std::regex(R"( {0,4}\d+ ms, +\d+\.\d\d MByte/s(\(invalid: \d+, exceeded: \d+\))?)")))
+            << label << ": " << result;
+        position_ = end + 2;
+    }
+
+    void expectEnd() const { EXPECT_EQ(bytes_.substr(position_), ""); }
+
+  private:
+    std::string bytes_;
+    std::size_t position_ = 0;
+};
+
+std::vector<std::uint32_t> littleEndianWords(const std::string& bytes) {
+    std::vector<std::uint32_t> words(bytes.size() / 4);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        for (std::size_t b = 0; b < 4; ++b) {
+            words[i] |= std::uint32_t{static_cast<unsigned char>(bytes[4 * i + b])} << (8 * b);
+        }
+    }
+    return words;
+}
+
+// The multiplicative congruential sequence that starts with an 8-bit seed: true when `bytes`
+// is that sequence from its first byte for one of the 256 seeds.
+bool isWholeCongruentialSequence(const std::string& bytes) {
+    for (std::uint64_t seed = 0; seed < 256; ++seed) {
+        std::uint64_t state = seed;
+        std::size_t i = 0;
+        for (; i < bytes.size(); ++i) {
+            state = (state * 16807) & 0x7FFFFFFF;
+            if (static_cast<unsigned char>(bytes[i]) != ((state >> 11) & 0xFF)) {
+                break;
+            }
+        }
+        if (i == bytes.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when every value from the fifth on follows from the four before it and the carry. The
+// first carry is unknown, but the fifth value fixes it.
+bool continuesMultiplyWithCarry(const std::vector<std::uint32_t>& values) {
+    const auto sum = [&values](std::size_t k) {
+        return 2111111111ull * values[k - 4] + 1492ull * values[k - 3] + 1776ull * values[k - 2] +
+               5115ull * values[k - 1];
+    };
+    std::uint64_t carry =
+        static_cast<std::uint32_t>(values[4] - static_cast<std::uint32_t>(sum(4)));
+    for (std::size_t k = 4; k < values.size(); ++k) {
+        const std::uint64_t next = sum(k) + carry;
+        if (static_cast<std::uint32_t>(next) != values[k]) {
+            return false;
+        }
+        carry = next >> 32;
+    }
+    return true;
+}
+
+TEST(WindowsTarvix, TwoWorkersPrintEveryRunAndWriteBothBuffers) {
+    testsupport::TemporaryDirectory directory;
+    const ProcessResult result =
+        runUnderWine(TARVIX_WINDOWS_PROGRAM, {"-n", "1", "-i", "1", "-t", "2"}, directory.path());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, "");
+
+    struct Run {
+        const char* label;
+        const char* file;
+    };
+    std::vector<Run> runs{{"Dummy Byte", nullptr},
+                          {"Marsaglia", "mwc.dat"},
+                          {"MCG", "mcg.dat"},
+                          {"Mersenne-Twister", "mt.dat"}};
+    // The processor under Wine is this machine's own.
+    if (generators::hardwareRngSupported()) {
+        runs.insert(runs.end(), {{"tarvix16", "tarvix16.dat"},
+                                 {"tarvix32", "tarvix32.dat"},
+                                 {"tarvix64", "tarvix64.dat"}});
+    }
+    RunOutput output(result.standardOutput);
+    std::set<std::string> expectedFiles;
+    for (const Run& run : runs) {
+        output.expectRun(run.label, run.file ? 2 : 0);
+        if (run.file) {
+            expectedFiles.insert(run.file);
+            EXPECT_EQ(std::filesystem::file_size(directory.path() / run.file), 2u << 20)
+                << run.file;
+        }
+    }
+    output.expectEnd();
+    EXPECT_EQ(filesIn(directory.path()), expectedFiles);
+
+    // Each half of a file is one worker's whole buffer: a sequence of its own from its start.
+    constexpr std::size_t buffer = 1 << 20;
+    const std::string mcg = testsupport::readFile(directory.path() / "mcg.dat");
+    const std::string mwc = testsupport::readFile(directory.path() / "mwc.dat");
+    for (std::size_t worker = 0; worker < 2; ++worker) {
+        EXPECT_TRUE(isWholeCongruentialSequence(mcg.substr(worker * buffer, buffer))) << worker;
+        EXPECT_TRUE(
+            continuesMultiplyWithCarry(littleEndianWords(mwc.substr(worker * buffer, buffer))))
+            << worker;
+    }
+}
+
+std::string checkerAnswer() {
+    return generators::hardwareRngSupported() ? "Der Prozessor unterstützt TARVIX.\n"
+                                              : "Der Prozessor unterstützt TARVIX *nicht*.\n";
+}
+int checkerExitCode() {
+    return generators::hardwareRngSupported() ? 0 : 1;
+}
+
+// Through a pipe there is no console, so the console write fails and the line arrives as UTF-8.
+TEST(WindowsTarvixck, AnswersThroughAPipe) {
+    testsupport::TemporaryDirectory directory;
+    const ProcessResult result = runUnderWine(TARVIX_WINDOWS_CHECKER, {}, directory.path());
+    EXPECT_EQ(result.standardOutput, checkerAnswer());
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.exitCode, checkerExitCode());
+}
+
+TEST(WindowsTarvixck, AnswersIntoARedirectedFileWhateverItsArguments) {
+    testsupport::TemporaryDirectory directory;
+    const ProcessResult result =
+        runUnderWine(TARVIX_WINDOWS_CHECKER, {"-h", "x"}, directory.path(), "exec >answer.txt;");
+    EXPECT_EQ(testsupport::readFile(directory.path() / "answer.txt"), checkerAnswer());
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.exitCode, checkerExitCode());
+}
+
+}  // namespace
