@@ -150,7 +150,7 @@ TEST_F(AppendTest, EveryFileKeepsItsOldBytesAndGetsTheNewBlockBehindThem) {
 
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(withResultsMasked(result.standardOutput), e2e::softwareRunsText(1));
+    EXPECT_EQ(withResultsMasked(result.standardOutput), e2e::runsText(1));
     for (std::size_t i = 0; i < writtenRuns.size(); ++i) {
         const std::string bytes = testsupport::readFile(file(writtenRuns[i].fileName));
         ASSERT_EQ(bytes.size(), oldContents[i].size() + oneMByte) << writtenRuns[i].fileName;

@@ -45,7 +45,7 @@ TEST_F(LoadTest, MoreWorkersThanProcessorsAndMoreThanOneWaitTakesAllFinishAndWri
     for (const int count : threadCounts) {
         arguments.insert(arguments.end(), {"-t", std::to_string(count)});
         expectedOutput +=
-            "\n... in " + std::to_string(count) + " Threads:\n" + e2e::softwareRunsText(count);
+            "\n... in " + std::to_string(count) + " Threads:\n" + e2e::runsText(count);
     }
 
     const auto result = run(arguments);
@@ -111,7 +111,7 @@ TEST_F(LoadTest, BufferOf2048MByteReachesItsFileWhole) {
 
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(e2e::withResultsMasked(result.standardOutput), e2e::softwareRunsText(1));
+    EXPECT_EQ(e2e::withResultsMasked(result.standardOutput), e2e::runsText(1));
     ASSERT_EQ(fs::file_size(file("mcg.dat")), 2'147'483'648u);
     // A buffer of zeros from its start came from the congruential generator's seed 0.
     EXPECT_TRUE(holdsValues(file("mcg.dat"), bufferBytes - oneMByte, oneMByte) ||

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "generators/hardware_rng_support.h"
 #include "support/process.h"
 
 namespace e2e {
@@ -63,7 +64,8 @@ inline const std::string mersenneTwisterLabel = "  Mersenne-Twister   ";
 
 // Each result line of `output` as "<result>\n": its times and rates differ from run to run.
 inline std::string withResultsMasked(const std::string& output) {
-    static const std::regex resultLine(R"( {0,4}\d+ ms, +(\d+\.\d\d|inf) MByte/s\n)");
+    static const std::regex resultLine(
+        R"( {0,4}\d+ ms, +(\d+\.\d\d|inf) MByte/s(\(invalid: \d+, exceeded: \d+\))?\n)");
     return std::regex_replace(output, resultLine, "<result>\n");
 }
 
@@ -78,11 +80,20 @@ inline std::string runText(const std::string& labelField, int writes) {
     return text + "<result>\n";
 }
 
-// The four software runs with `threads` workers each; `writes` false when no file is written.
-inline std::string softwareRunsText(int threads, bool writes = true) {
+// The runs of one thread count with `threads` workers each, `writes` false when no file is
+// written: the four software runs and, on a processor that passes the support test, the three
+// hardware runs.
+inline std::string runsText(int threads, bool writes = true) {
     const int perRun = writes ? threads : 0;
-    return runText(dummyByteLabel, 0) + runText(marsagliaLabel, perRun) +
-           runText(mcgLabel, perRun) + runText(mersenneTwisterLabel, perRun);
+    std::string text = runText(dummyByteLabel, 0) + runText(marsagliaLabel, perRun) +
+                       runText(mcgLabel, perRun) + runText(mersenneTwisterLabel, perRun);
+    if (generators::hardwareRngSupported()) {
+        for (const char* label :
+             {"  tarvix16           ", "  tarvix32           ", "  tarvix64           "}) {
+            text += runText(label, perRun);
+        }
+    }
+    return text;
 }
 
 inline std::size_t entriesIn(const std::filesystem::path& directory) {
