@@ -12,6 +12,7 @@
 #include "platform/system_info.h"
 #include "platform/threads.h"
 #include "platform/timer.h"
+#include "support/worker_threads.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ DWORD WINAPI pinAndRaise(LPVOID parameter) {
 PinRequest runWorker(std::uint32_t logicalProcessor) {
     PinRequest request;
     request.logicalProcessor = logicalProcessor;
-    HANDLE thread = platform::CreateThread(nullptr, 0, &pinAndRaise, &request, 0, nullptr);
-    platform::WaitForMultipleObjects(1, &thread, TRUE, INFINITE);
-    platform::CloseHandle(thread);
+    testsupport::runOnOwnThread(&pinAndRaise, &request);
     return request;
 }
 

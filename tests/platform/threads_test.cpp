@@ -13,6 +13,7 @@
 #include "platform/system_info.h"
 #include "support/child.h"
 #include "support/cpus.h"
+#include "support/worker_threads.h"
 
 namespace {
 
@@ -29,11 +30,9 @@ DWORD WINAPI finishSlowly(LPVOID parameter) {
 TEST(Threads, OneWaitCoversMoreThanSixtyFourThreads) {
     constexpr int count = 130;
     std::array<SlowWorker, count> workers;
-    std::vector<HANDLE> handles;
-    for (auto& worker : workers) {
-        handles.push_back(
-            platform::CreateThread(nullptr, 0, &finishSlowly, &worker, CREATE_SUSPENDED, nullptr));
-        ASSERT_NE(handles.back(), nullptr);
+    const std::vector<HANDLE> handles = testsupport::createSuspendedThreads(&finishSlowly, workers);
+    for (HANDLE handle : handles) {
+        ASSERT_NE(handle, nullptr);
     }
     for (HANDLE handle : handles) {
         platform::ResumeThread(handle);
@@ -63,9 +62,7 @@ DWORD WINAPI pinAndReport(LPVOID parameter) {
 PinRequest pinInWorker(std::uint32_t logicalProcessor) {
     PinRequest request;
     request.logicalProcessor = logicalProcessor;
-    HANDLE thread = platform::CreateThread(nullptr, 0, &pinAndReport, &request, 0, nullptr);
-    platform::WaitForMultipleObjects(1, &thread, TRUE, INFINITE);
-    platform::CloseHandle(thread);
+    testsupport::runOnOwnThread(&pinAndReport, &request);
     return request;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/threads.h"
+#include "support/worker_threads.h"
 #include "tarvix/bench/stopwatch.h"
 
 namespace {
@@ -118,11 +119,9 @@ DWORD WINAPI finishLate(LPVOID parameter) {
 TEST(WaitForAllThreads, ReturnsOnlyAfterEveryOneOfMoreThanSixtyFourThreads) {
     constexpr int count = 130;
     std::array<std::atomic<int>, count> finished{};
-    std::vector<HANDLE> handles;
-    for (auto& flag : finished) {
-        handles.push_back(
-            platform::CreateThread(nullptr, 0, &finishLate, &flag, CREATE_SUSPENDED, nullptr));
-        ASSERT_NE(handles.back(), nullptr);
+    const std::vector<HANDLE> handles = testsupport::createSuspendedThreads(&finishLate, finished);
+    for (HANDLE handle : handles) {
+        ASSERT_NE(handle, nullptr);
     }
     for (HANDLE handle : handles) {
         platform::ResumeThread(handle);

@@ -1,0 +1,29 @@
+// Threads for tests of the platform layer's thread services, on every system.
+#pragma once
+
+#include <vector>
+
+#include "platform/threads.h"
+
+namespace testsupport {
+
+// Runs `routine` with `parameter` on a thread of its own and returns once it has ended.
+inline void runOnOwnThread(LPTHREAD_START_ROUTINE routine, LPVOID parameter) {
+    HANDLE thread = platform::CreateThread(nullptr, 0, routine, parameter, 0, nullptr);
+    platform::WaitForMultipleObjects(1, &thread, TRUE, INFINITE);
+    platform::CloseHandle(thread);
+}
+
+// One suspended thread per element of `parameters`, each given the element's address; the
+// handles in that order, a null handle where creation failed.
+template <typename Range>
+std::vector<HANDLE> createSuspendedThreads(LPTHREAD_START_ROUTINE routine, Range& parameters) {
+    std::vector<HANDLE> handles;
+    for (auto& parameter : parameters) {
+        handles.push_back(
+            platform::CreateThread(nullptr, 0, routine, &parameter, CREATE_SUSPENDED, nullptr));
+    }
+    return handles;
+}
+
+}  // namespace testsupport
