@@ -11,7 +11,7 @@
 
 #include "platform/processor.h"
 #include "scripted_instruction.h"
-#include "support/seams.h"
+#include "support/test_hooks.h"
 
 namespace {
 
@@ -35,14 +35,16 @@ static_assert(sizeof(generators::Tarvix64) ==
               sizeof(generators::AbstractRandomNumberGenerator<std::uint64_t>));
 static_assert(std::is_base_of_v<Base32, generators::Tarvix32>);
 
-using testsupport::seedsDrawn;
+using testsupport::TestHooks;
 
-class ScriptedTarvix : public testsupport::SeamFixture {
+class ScriptedTarvix : public ::testing::Test {
   protected:
     void SetUp() override {
-        testsupport::countSeedsDrawnFromRandS();
+        hooks_.countSeedsDrawnFromRandS();
         ScriptedInstruction::play({});
     }
+
+    TestHooks hooks_;
 };
 
 struct RetryCase {
@@ -142,7 +144,7 @@ TEST_F(ScriptedTarvix, DrawingOnlyThroughNextAndCallKeepsTheCountersAtZero) {
 
 TEST_F(ScriptedTarvix, ConstructionDrawsOneSeedAndSeedsChangeNothing) {
     Scripted32 generator;
-    EXPECT_EQ(seedsDrawn(), 1);
+    EXPECT_EQ(TestHooks::seedsDrawn(), 1);
     EXPECT_EQ(ScriptedInstruction::executed, 0u);
     EXPECT_EQ(generator.invalidCount, 0);
     EXPECT_EQ(generator.exceededCount, 0);
@@ -150,7 +152,7 @@ TEST_F(ScriptedTarvix, ConstructionDrawsOneSeedAndSeedsChangeNothing) {
     generator.setSeed(0xFFFFFFFF);
     ScriptedInstruction::play({delivers(42)});
     EXPECT_EQ(generator.next(), 42u);
-    EXPECT_EQ(seedsDrawn(), 1);
+    EXPECT_EQ(TestHooks::seedsDrawn(), 1);
 }
 
 // Each width draws at its own width, one execution per value, through get and through next alike.
