@@ -59,6 +59,7 @@ void TestHooks::restoreAll() {
     platform::test_hooks::overrideRandS(nullptr);
     platform::test_hooks::overrideTickCount(nullptr);
     tarvix::test_hooks::setWarmUpIncrements(tarvix::fullWarmUpIncrements);
+    tarvix::test_hooks::setStuckInstructionCheck(nullptr);
 }
 
 void TestHooks::playProcessor(const FakeProcessor& processor) {
@@ -111,6 +112,10 @@ int TestHooks::seedsDrawn() {
 
 void TestHooks::shortenWarmUp() {
     tarvix::test_hooks::setWarmUpIncrements(shortWarmUp);
+}
+
+void TestHooks::findStuckInstructionWith(tarvix::test_hooks::StuckInstructionCheck check) {
+    tarvix::test_hooks::setStuckInstructionCheck(check);
 }
 
 }  // namespace testsupport

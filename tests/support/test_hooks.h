@@ -9,6 +9,7 @@
 #include "platform/processor.h"
 #include "platform/system_info.h"
 #include "platform/timer.h"
+#include "tarvix/driver/stuck_instruction_guard.h"
 
 namespace testsupport {
 
@@ -69,6 +70,9 @@ class TestHooks {
 
     // Runs warm up through testsupport::shortWarmUp increments instead of the full count.
     void shortenWarmUp();
+
+    // The stuck-instruction guard finds what `check` returns instead of drawing.
+    void findStuckInstructionWith(tarvix::test_hooks::StuckInstructionCheck check);
 };
 
 }  // namespace testsupport

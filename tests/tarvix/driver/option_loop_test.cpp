@@ -34,6 +34,7 @@ void expectSettings(const Settings& actual, const Settings& expected) {
     EXPECT_EQ(actual.append, expected.append);
     EXPECT_EQ(actual.numThreadCounts, expected.numThreadCounts);
     EXPECT_EQ(actual.verbosity, expected.verbosity);
+    EXPECT_EQ(actual.vendorCheck, expected.vendorCheck);
 }
 
 // Every test starts from the program's start: initial settings and a fresh parser.
@@ -179,6 +180,16 @@ const SettingsCase settingsCases[] = {
          s.append = true;
          s.bindToCore = false;
      }},
+    {"SkipVendorCheck",
+     {"--skip-vendor-check"},
+     [](Settings& s) { s.vendorCheck = generators::VendorCheck::skipped; }},
+    // No other long option begins with s.
+    {"SkipVendorCheckAbbreviated",
+     {"--s", "-t", "2"},
+     [](Settings& s) {
+         s.vendorCheck = generators::VendorCheck::skipped;
+         counts(s, {2});
+     }},
     {"VerboseTwice", {"-v", "-v"}, [](Settings& s) { s.verbosity = 2; }},
     {"VerboseClustered", {"-vv"}, [](Settings& s) { s.verbosity = 2; }},
     {"VerboseMixed", {"-vvv", "-v"}, [](Settings& s) { s.verbosity = 4; }},
@@ -255,6 +266,9 @@ const HelpCase helpCases[] = {
     {"MissingShortArgument", {"-v", "-n"}, "option requires an argument -- n\n"},
     {"MissingLongArgument", {"--threads"}, "option requires an argument -- threads\n"},
     {"StopsAtTheFirstError", {"-x", "-y"}, "unknown option -- x\n"},
+    {"SkipVendorCheckWithValue",
+     {"--skip-vendor-check=1"},
+     "option doesn't take an argument -- skip-vendor-check\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, OptionLoopHelp, ::testing::ValuesIn(helpCases),
@@ -265,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OptionLoopHelp, ::testing::ValuesIn(helpCases),
 // A result that is no option of the program: the usage text alone and exit code 1.
 TEST_F(OptionLoopTest, UnhandledResultPrintsUsageAloneAndFails) {
     const std::string usage = testsupport::runInChild([] { tarvix::printUsage(); }).standardOutput;
-    for (const std::int32_t result : {0, 8, -2, std::int32_t{'x'}, std::int32_t{'q'}, 200}) {
+    for (const std::int32_t result : {0, 1000, -2, std::int32_t{'x'}, std::int32_t{'q'}, 200}) {
         const auto child = testsupport::runInChild([=] { tarvix::applyOption(result, "1"); });
         EXPECT_EQ(child.exitCode, 1) << result;
         EXPECT_EQ(child.standardOutput, usage) << result;
