@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "generators/optimisation_barrier.h"
 #include "platform/system_info.h"
 #include "platform/threads.h"
 #include "tarvix/bench/benchmark_runs.h"
@@ -29,11 +30,13 @@ inline void fillPass(G& generator, T* buffer, std::int64_t elementCount) {
     }
 }
 
-// A draw-only pass: as many values as the buffer would hold, each discarded.
+// A draw-only pass: as many values as the buffer would hold, each fully computed and then
+// dropped. Without the barrier the compiler would leave out whatever only shapes a discarded value
+// (the Mersenne Twister's tempering, the congruential generator's shift).
 template <typename G>
 inline void drawPass(G& generator, std::int64_t elementCount) {
     for (std::int64_t i = 0; i < elementCount; ++i) {
-        generator();
+        generators::keep(generator());
     }
 }
 
@@ -68,6 +71,27 @@ DWORD WINAPI generatorThread(LPVOID parameter) {
     }
     params.bestMs = best;
     return 0;
+}
+
+// The worker of the hardware runs: the same routine, compiled for the hardware random-number
+// instruction and with every call inlined into it, so that its passes hold the instruction and
+// the retry loop themselves instead of calling get or next once per value. A function that is
+// not compiled for the instruction cannot inline one that is, which is why this one routine, and
+// no other, carries the target.
+template <typename G>
+TARVIX_HARDWARE_RANDOM_TARGET __attribute__((flatten)) DWORD WINAPI
+hardwareGeneratorThread(LPVOID parameter) {
+    return generatorThread<G>(parameter);
+}
+
+// The thread routine of a run of G.
+template <typename G>
+constexpr LPTHREAD_START_ROUTINE workerRoutine() {
+    if constexpr (generators::executesHardwareInstruction<G>) {
+        return &hardwareGeneratorThread<G>;
+    } else {
+        return &generatorThread<G>;
+    }
 }
 
 namespace detail {
@@ -134,7 +158,7 @@ void runBenchmark(std::int32_t threadCount, std::uint64_t warmUpIncrements = ful
                 failAllocatingBuffer(i, settings.bufferSize);
             }
         }
-        record.hThread = platform::CreateThread(nullptr, 0, &generatorThread<G>, &record,
+        record.hThread = platform::CreateThread(nullptr, 0, workerRoutine<G>(), &record,
                                                 CREATE_SUSPENDED, nullptr);
         if (record.hThread == nullptr) {
             failCreatingThread(i);
