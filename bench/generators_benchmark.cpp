@@ -26,7 +26,7 @@
 #include "generators/multiply_with_carry.h"
 #include "platform/processor.h"
 #include "reference_loops.h"
-#include "tarvix/bench/benchmark_run.h"
+#include "tarvix/bench/generator_thread.h"
 
 namespace {
 
