@@ -60,6 +60,8 @@ void TestHooks::restoreAll() {
     platform::test_hooks::overrideTickCount(nullptr);
     tarvix::test_hooks::setWarmUpIncrements(tarvix::fullWarmUpIncrements);
     tarvix::test_hooks::setStuckInstructionCheck(nullptr);
+    tarvix::test_hooks::scriptPassTimes(nullptr);
+    tarvix::test_hooks::scriptWallTime(nullptr);
 }
 
 void TestHooks::playProcessor(const FakeProcessor& processor) {
@@ -116,6 +118,14 @@ void TestHooks::shortenWarmUp() {
 
 void TestHooks::findStuckInstructionWith(tarvix::test_hooks::StuckInstructionCheck check) {
     tarvix::test_hooks::setStuckInstructionCheck(check);
+}
+
+void TestHooks::scriptPassTimes(tarvix::test_hooks::PassTimeSource source) {
+    tarvix::test_hooks::scriptPassTimes(source);
+}
+
+void TestHooks::scriptWallTime(tarvix::test_hooks::WallTimeSource wall) {
+    tarvix::test_hooks::scriptWallTime(wall);
 }
 
 }  // namespace testsupport

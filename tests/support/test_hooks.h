@@ -10,6 +10,7 @@
 #include "platform/system_info.h"
 #include "platform/timer.h"
 #include "tarvix/driver/stuck_instruction_guard.h"
+#include "tarvix/bench/stopwatch.h"
 
 namespace testsupport {
 
@@ -73,6 +74,10 @@ class TestHooks {
 
     // The stuck-instruction guard finds what `check` returns instead of drawing.
     void findStuckInstructionWith(tarvix::test_hooks::StuckInstructionCheck check);
+    // Workers report the pass times that `source` gives for their index and pass, and runs the
+    // wall time that `wall` gives, in place of the counter's.
+    void scriptPassTimes(tarvix::test_hooks::PassTimeSource source);
+    void scriptWallTime(tarvix::test_hooks::WallTimeSource wall);
 };
 
 }  // namespace testsupport
