@@ -30,7 +30,7 @@ void warmUpBehindLabel(std::string_view label) {
     std::cout << backspacesOver(warmUpText) << generatingText << std::flush;
 }
 
-std::int64_t timeWorkers(const HANDLE* handles, std::int32_t count) {
+std::int64_t timeWorkers(const platform::HANDLE* handles, std::int32_t count) {
     std::int64_t wallMs = 0;
     {
         Stopwatch stopwatch(wallMs);

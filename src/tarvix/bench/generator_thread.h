@@ -64,13 +64,14 @@ void settleWorkerThread(const ThreadParams<T>& params) {
     if (params.bindToCore) {
         platform::pinCurrentThreadToProcessor(params.threadIndex % params.numCores);
     }
+    using namespace platform::windows_names;  // THREAD_PRIORITY_TIME_CRITICAL, a macro on Windows
     platform::SetThreadPriority(platform::GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
 }
 
-// The thread routine: builds its own generator, which seeds itself, and makes its passes.
-// Touches nothing but its own record, buffer and generator.
+// The thread function (started through platform::startRoutine): builds its own generator, which
+// seeds itself, and makes its passes. Touches nothing but its own record, buffer and generator.
 template <typename G>
-DWORD WINAPI generatorThread(LPVOID parameter) {
+platform::DWORD generatorThread(platform::LPVOID parameter) {
     auto& params = *static_cast<ThreadParams<typename G::ValueType>*>(parameter);
     settleWorkerThread(params);
     G generator;

@@ -5,7 +5,7 @@
 namespace tarvix {
 namespace {
 std::int64_t readCounter() {
-    LARGE_INTEGER counter{};
+    platform::LARGE_INTEGER counter{};
     platform::QueryPerformanceCounter(&counter);
     return counter.QuadPart;
 }
@@ -15,7 +15,7 @@ Stopwatch::Stopwatch(std::int64_t& elapsedMs) : elapsedMs_(elapsedMs), start_(re
 
 Stopwatch::~Stopwatch() {
     const std::int64_t end = readCounter();
-    LARGE_INTEGER frequency{};
+    platform::LARGE_INTEGER frequency{};
     platform::QueryPerformanceFrequency(&frequency);
     elapsedMs_ = millisecondsBetween(start_, end, frequency.QuadPart);
 }
