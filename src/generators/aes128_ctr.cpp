@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "generators/generator_failure.h"
 #include "generators/seed_bytes.h"
@@ -11,10 +10,8 @@
 namespace generators {
 namespace {
 constexpr std::string_view libraryName = "OpenSSL (AES-128-CTR)";
-// Bytes per library call: the call encrypts its input, so each chunk is zeroed first, and a
-// chunk of this size is still in the cache when the library reads it back. It also keeps the
-// length within the int that the call takes.
-constexpr std::size_t bytesPerCall = 64 * 1024;
+// Bytes per library call: as many as the zeros that the call encrypts into the key stream.
+constexpr std::size_t bytesPerCall = zeroInputSize;
 
 }  // namespace
 
@@ -48,10 +45,9 @@ void Aes128Ctr::setStream(const Key& key, const CounterBlock& initialCounter) {
 void Aes128Ctr::produce(unsigned char* bytes, std::size_t size) {
     while (size > 0) {
         const std::size_t chunk = std::min(size, bytesPerCall);
-        std::memset(bytes, 0, chunk);
         int written = 0;
-        if (EVP_EncryptUpdate(context_.get(), bytes, &written, bytes, static_cast<int>(chunk)) !=
-                1 ||
+        if (EVP_EncryptUpdate(context_.get(), bytes, &written, zeroInput.data(),
+                              static_cast<int>(chunk)) != 1 ||
             written != static_cast<int>(chunk)) {
             failGeneratorSource(libraryName);
         }

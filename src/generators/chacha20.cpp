@@ -3,7 +3,6 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "generators/generator_failure.h"
 #include "generators/seed_bytes.h"
@@ -11,9 +10,8 @@
 namespace generators {
 namespace {
 constexpr std::uint64_t blocksPerNonce = std::uint64_t{1} << 32;
-// Blocks per library call: the call XORs the key stream into its input, so each chunk is
-// zeroed first, and a chunk of this size is still in the cache when the library reads it back.
-constexpr std::uint64_t blocksPerCall = 1024;
+// Blocks per library call: as many as the zeros that the call XORs with the key stream.
+constexpr std::uint64_t blocksPerCall = zeroInputSize / ChaCha20::blockSize;
 
 }  // namespace
 
@@ -39,8 +37,7 @@ void ChaCha20::produce(unsigned char* bytes, std::size_t size) {
     while (blocks > 0) {
         const std::uint64_t count = std::min({blocks, blocksPerCall, blocksPerNonce - block_});
         const std::size_t chunk = static_cast<std::size_t>(count) * blockSize;
-        std::memset(bytes, 0, chunk);
-        crypto_stream_chacha20_ietf_xor_ic(bytes, bytes, chunk, nonce_.data(),
+        crypto_stream_chacha20_ietf_xor_ic(bytes, zeroInput.data(), chunk, nonce_.data(),
                                            static_cast<std::uint32_t>(block_), key_.data());
         bytes += chunk;
         blocks -= count;

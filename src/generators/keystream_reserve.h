@@ -8,6 +8,11 @@
 
 namespace generators {
 
+// Zeros for the cipher calls to encrypt: the key stream is the encryption of zeros. Small enough
+// to stay in the second-level cache while a call reads it, so that a fill costs no clearing pass.
+inline constexpr std::size_t zeroInputSize = 64 * 1024;
+inline constexpr std::array<unsigned char, zeroInputSize> zeroInput{};
+
 // The values of a generator whose source writes bytes in bulk: a key stream, or the system's
 // random source. Single draws take their bytes from a reserve that the source refills whole;
 // a fill takes what the reserve still holds, has the source write every whole unit straight into

@@ -16,7 +16,7 @@ const std::vector<std::uint32_t> seedValues{0x01234567, 0x89ABCDEF, 0xFEDCBA98, 
                                             0x11111111, 0x22222222, 0x33333333};
 
 // A step is a fill of that many values when positive, that many single draws when negative.
-// The sizes cross the reserve (256 values), the library calls' chunks (16384 values) and blocks.
+// The sizes cross the reserve (256 values), the library calls (16384 values each) and blocks.
 const std::vector<std::vector<int>> patterns{
     {40000},
     {-1, 39999},
