@@ -1,7 +1,7 @@
 // The generators of --more-generators, each filling one 64 MByte buffer as a worker does (a local
-// object of its own class; a bulk fill where the generator has one, else one get per element),
-// beside the plain use of what it is built on: the library's bulk call over the whole buffer,
-// the system call in requests of 256 bytes, the xoshiro256** recurrence as a plain loop. Before
+// object of its own class, filled through fillPass: in bulk where the generator can, else one get
+// per element), beside the plain use of what it is built on: the library's bulk call over the
+// whole buffer, the system call in requests of 256 bytes, a plain loop of the recurrence. Before
 // it measures, the program checks that each plain loop yields the generator's values. After the
 // figures it prints the ratios generator / plain loop.
 #include <benchmark/benchmark.h>
@@ -18,13 +18,12 @@
 #include <vector>
 
 #include "generators/aes128_ctr.h"
-#include "generators/bulk_fill.h"
 #include "generators/chacha20.h"
 #include "generators/pcg64.h"
 #include "generators/system_random.h"
 #include "generators/xoshiro256.h"
 #include "ratio_reporter.h"
-#include "tarvix/bench/benchmark_run.h"
+#include "tarvix/bench/generator_thread.h"
 
 namespace {
 
@@ -50,22 +49,12 @@ void countBytes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bufferBytes);
 }
 
-// A worker's fill pass of generator G.
-template <typename G>
-void workerFill(G& generator, typename G::ValueType* values, std::int64_t count) {
-    if constexpr (generators::FillsInBulk<G>) {
-        generator.fillValues(values, count);
-    } else {
-        tarvix::fillPass(generator, values, count);
-    }
-}
-
 template <typename G>
 void asWorker(benchmark::State& state) {
     using T = typename G::ValueType;
     G generator;
     for (auto _ : state) {
-        workerFill(generator, bufferOf<T>(), bufferBytes / std::int64_t{sizeof(T)});
+        tarvix::fillPass(generator, bufferOf<T>(), bufferBytes / std::int64_t{sizeof(T)});
         benchmark::ClobberMemory();
     }
     countBytes(state);
@@ -185,7 +174,7 @@ template <typename G>
 std::vector<unsigned char> filledBy(G& generator, std::int64_t count) {
     std::vector<unsigned char> bytes(static_cast<std::size_t>(count) *
                                      sizeof(typename G::ValueType));
-    workerFill(generator, reinterpret_cast<typename G::ValueType*>(bytes.data()), count);
+    tarvix::fillPass(generator, reinterpret_cast<typename G::ValueType*>(bytes.data()), count);
     return bytes;
 }
 

@@ -38,7 +38,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const auto top = times.find(numerator);
             const auto bottom = times.find(denominator);
             if (top != times.end() && bottom != times.end()) {
-                std::printf("  %-30s / %-30s %6.3f\n", numerator.c_str(), denominator.c_str(),
+                std::printf("  %-36s / %-36s %6.3f\n", numerator.c_str(), denominator.c_str(),
                             top->second / bottom->second);
             }
         }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "key_stream.h"
-#include "support/fixed_seeds.h"
+#include "support/test_hooks.h"
 
 namespace {
 
@@ -21,15 +21,17 @@ const std::vector<std::uint32_t> exampleSeeds{0x03020100, 0x07060504, 0x0B0A0908
                                               0x09000000, 0x4A000000, 0x00000000};
 
 TEST(ChaCha20, SeedingDrawsElevenValuesForKeyAndNonce) {
-    testsupport::FixedSeeds seeds({0});
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({0});
     generators::ChaCha20 generator;
-    EXPECT_EQ(testsupport::FixedSeeds::drawn(), 11u);
+    EXPECT_EQ(testsupport::TestHooks::fixedSeedsDrawn(), 11u);
 }
 
 // RFC 8439, section 2.3.2: the block function with block count 1. The stream starts at block 0,
 // so block 1 is the second 16 values.
 TEST(ChaCha20, BlockOneIsThatOfRfc8439Section2_3_2) {
-    testsupport::FixedSeeds seeds(exampleSeeds);
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds(exampleSeeds);
     generators::ChaCha20 generator;
     streamBytes(generator, 16);
     EXPECT_EQ(streamBytes(generator, 16),
@@ -39,7 +41,8 @@ TEST(ChaCha20, BlockOneIsThatOfRfc8439Section2_3_2) {
 
 // RFC 8439, appendix A.1, test vectors 1 and 2: key and nonce all zero, blocks 0 and 1.
 TEST(ChaCha20, ZeroKeyStreamIsThatOfRfc8439AppendixA1) {
-    testsupport::FixedSeeds seeds({0});
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({0});
     generators::ChaCha20 generator;
     EXPECT_EQ(streamBytes(generator, 32),
               fromHex("76b8e0ad a0f13d90 405d6ae5 5386bd28 bdd219b8 a08ded1a a836efcc 8b770dc7"

@@ -10,7 +10,7 @@
 
 #include "generators/hardware_seed_support.h"
 #include "platform/processor.h"
-#include "support/seams.h"
+#include "support/test_hooks.h"
 
 namespace {
 
@@ -37,12 +37,12 @@ platform::CpuidRegisters playedCpuid(std::uint32_t leaf, std::uint32_t subleaf) 
     return {0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
 }
 
-class SeedInstructionReport : public testsupport::SeamFixture,
-                              public ::testing::WithParamInterface<SeedCase> {};
+class SeedInstructionReport : public ::testing::TestWithParam<SeedCase> {};
 
 TEST_P(SeedInstructionReport, FollowsLeaf7Bit18WhereLeaf0NamesLeaf7) {
+    testsupport::TestHooks hooks;
     played = GetParam();
-    platform::testing::overrideCpuid(&playedCpuid);
+    hooks.answerCpuid(&playedCpuid);
     EXPECT_EQ(generators::hardwareSeedReported(), GetParam().reported);
 }
 

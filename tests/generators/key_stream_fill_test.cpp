@@ -7,7 +7,7 @@
 
 #include "generators/aes128_ctr.h"
 #include "generators/chacha20.h"
-#include "support/fixed_seeds.h"
+#include "support/test_hooks.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ const std::vector<std::vector<int>> patterns{
 
 template <typename G>
 std::vector<std::uint32_t> singleDraws(std::size_t count) {
-    testsupport::FixedSeeds seeds(seedValues);
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds(seedValues);
     G generator;
     std::vector<std::uint32_t> values(count);
     for (std::uint32_t& value : values) {
@@ -44,7 +45,8 @@ TYPED_TEST(KeyStreamFill, FillsAndSingleDrawsDeliverTheSameStream) {
     for (const std::vector<int>& steps : patterns) {
         std::vector<std::uint32_t> delivered;
         {
-            testsupport::FixedSeeds seeds(seedValues);
+            testsupport::TestHooks hooks;
+            hooks.fixSeeds(seedValues);
             TypeParam generator;
             for (const int step : steps) {
                 if (step >= 0) {
@@ -67,12 +69,14 @@ TYPED_TEST(KeyStreamFill, DifferentSeedsGiveDifferentStreams) {
     std::vector<std::uint32_t> first(64);
     std::vector<std::uint32_t> second(64);
     {
-        testsupport::FixedSeeds seeds({1});
+        testsupport::TestHooks hooks;
+        hooks.fixSeeds({1});
         TypeParam generator;
         generator.fillValues(first.data(), 64);
     }
     {
-        testsupport::FixedSeeds seeds({1, 1, 1, 1, 1, 1, 1, 2});
+        testsupport::TestHooks hooks;
+        hooks.fixSeeds({1, 1, 1, 1, 1, 1, 1, 2});
         TypeParam generator;
         generator.fillValues(second.data(), 64);
     }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "known_answers.h"
-#include "support/fixed_seeds.h"
+#include "support/test_hooks.h"
 
 namespace {
 
@@ -15,9 +15,10 @@ namespace {
 // project's check program for pcg64 (check-pcg64.out). The seed values make those two numbers,
 // most significant value first, so the test covers the seeding and the library together.
 TEST(Pcg64, SeededWithState42AndStream54ItDeliversThePublishedFirstValues) {
-    testsupport::FixedSeeds seeds({0, 0, 0, 42, 0, 0, 0, 54});
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({0, 0, 0, 42, 0, 0, 0, 54});
     generators::Pcg64 generator;
-    EXPECT_EQ(testsupport::FixedSeeds::drawn(), 8u);
+    EXPECT_EQ(testsupport::TestHooks::fixedSeedsDrawn(), 8u);
     EXPECT_EQ(
         firstValues<6>(generator),
         (std::array<std::uint64_t, 6>{0x86B1DA1D72062B68, 0x1304AA46C9853D39, 0xA3670E9E0DD50358,
@@ -28,7 +29,8 @@ TEST(Pcg64, SeededWithState42AndStream54ItDeliversThePublishedFirstValues) {
 // top bit would not: pcg64 has 2^127 streams, so the lowest bit of each value is flipped.)
 TEST(Pcg64, EachOfTheEightSeedValuesChangesTheSequence) {
     const auto firstAfter = [](std::vector<std::uint32_t> values) {
-        testsupport::FixedSeeds seeds(std::move(values));
+        testsupport::TestHooks hooks;
+        hooks.fixSeeds(std::move(values));
         generators::Pcg64 generator;
         return firstValues<2>(generator);
     };

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/random_source.h"
-#include "support/seams.h"
+#include "support/test_hooks.h"
 
 namespace {
 
@@ -37,24 +37,22 @@ struct PlayedSource {
     }
 };
 
-class PlayedSystemRandom : public testsupport::SeamFixture {
+class PlayedSystemRandom : public ::testing::Test {
   protected:
     void SetUp() override {
-        testsupport::countSeedsDrawnFromRandS();
+        hooks_.countSeedsDrawnFromRandS();
         PlayedSource::position = 0;
         PlayedSource::requests.clear();
         PlayedSource::refuses = false;
-        platform::test_hooks::overrideSystemRandom(&PlayedSource::deliver);
+        hooks_.drawSystemRandom(&PlayedSource::deliver);
     }
-    void TearDown() override {
-        platform::test_hooks::overrideSystemRandom(nullptr);
-        SeamFixture::TearDown();
-    }
+
+    testsupport::TestHooks hooks_;
 };
 
 TEST_F(PlayedSystemRandom, ConstructionDrawsOneSeedAndAsksTheSourceNothing) {
     generators::SystemRandom generator;
-    EXPECT_EQ(testsupport::seedsDrawn(), 1);
+    EXPECT_EQ(testsupport::TestHooks::seedsDrawn(), 1);
     EXPECT_TRUE(PlayedSource::requests.empty());
 }
 

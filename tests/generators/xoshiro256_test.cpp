@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "known_answers.h"
-#include "support/fixed_seeds.h"
+#include "support/test_hooks.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ TEST(SplitMix64, FirstValuesFromTheSeed1234567AreTheReferenceOutputs) {
 
 // The reference xoshiro256starstar.c from the state {1, 2, 3, 4}.
 TEST(Xoshiro256StarStar, FromTheState1234ItDeliversTheReferenceOutputs) {
-    testsupport::FixedSeeds seeds({0});
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({0});
     Xoshiro256StarStar generator;
     generator.state = {1, 2, 3, 4};
     EXPECT_EQ(firstValues<10>(generator),
@@ -39,14 +40,16 @@ TEST(Xoshiro256StarStar, FromTheState1234ItDeliversTheReferenceOutputs) {
 // The seed's high half is the first value drawn; the state is SplitMix64's first four values.
 TEST(Xoshiro256StarStar, SeedingJoinsTwoValuesAndSpreadsThemWithSplitMix64) {
     {
-        testsupport::FixedSeeds seeds({0x00000000, 0x0012D687});  // 1234567
+        testsupport::TestHooks hooks;
+        hooks.fixSeeds({0x00000000, 0x0012D687});  // 1234567
         Xoshiro256StarStar generator;
-        EXPECT_EQ(testsupport::FixedSeeds::drawn(), 2u);
+        EXPECT_EQ(testsupport::TestHooks::fixedSeedsDrawn(), 2u);
         EXPECT_EQ(generator.state,
                   (Xoshiro256StarStar::State{6457827717110365317u, 3203168211198807973u,
                                              9817491932198370423u, 4593380528125082431u}));
     }
-    testsupport::FixedSeeds swapped({0x0012D687, 0x00000000});
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({0x0012D687, 0x00000000});
     Xoshiro256StarStar generator;
     SplitMix64 mix{std::uint64_t{0x0012D687} << 32};
     EXPECT_EQ(generator.state[0], mix.next());
@@ -54,7 +57,8 @@ TEST(Xoshiro256StarStar, SeedingJoinsTwoValuesAndSpreadsThemWithSplitMix64) {
 
 // SplitMix64 from 0, as its reference code gives it: the state that setSeed(0) makes.
 TEST(Xoshiro256StarStar, SetSeedZeroGivesSplitMix64sFirstValuesFromZero) {
-    testsupport::FixedSeeds seeds({5});
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({5});
     Xoshiro256StarStar generator;
     generator.setSeed(0);
     EXPECT_EQ(generator.state, (Xoshiro256StarStar::State{0xE220A8397B1DCDAF, 0x6E789E6AA1B965F4,
