@@ -41,6 +41,9 @@ class KeystreamReserve {
     void fill(T* values, std::int64_t count, Produce&& produce) {
         auto* out = reinterpret_cast<unsigned char*>(values);
         std::size_t size = static_cast<std::size_t>(count) * sizeof(T);
+        if (size == 0) {
+            return;
+        }
 
         const std::size_t reserved = std::min(size, ReserveBytes - position_);
         std::memcpy(out, bytes_.data() + position_, reserved);
