@@ -2,6 +2,7 @@
 // that tarvix.1 describes are exactly the program's options.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -16,6 +17,10 @@ struct ManPage {
     const char* program;
     const char* file;
 };
+
+void PrintTo(const ManPage& page, std::ostream* out) {
+    *out << page.program;
+}
 
 class ManPageRendering : public testing::TestWithParam<ManPage> {};
 

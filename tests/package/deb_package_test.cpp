@@ -23,7 +23,8 @@ TEST(DebianPackage, UnpackedIntoARootItsProgramsRunAndItsDependenciesAreThoseOfB
     ASSERT_TRUE(fs::is_regular_file(package)) << made.standardOutput;
 
     // dpkg-shlibdeps found the libraries of the 64-bit tarvix and of the 32-bit tarvixck.
-    const auto depends = testsupport::runProcess(TARVIX_DPKG_DEB, {"-f", package.string(), "Depends"});
+    const auto depends =
+        testsupport::runProcess(TARVIX_DPKG_DEB, {"-f", package.string(), "Depends"});
     ASSERT_EQ(depends.exitCode, 0) << depends.standardError;
     EXPECT_NE(depends.standardOutput.find("libc6 ("), std::string::npos) << depends.standardOutput;
     EXPECT_NE(depends.standardOutput.find("libc6-i386 ("), std::string::npos)

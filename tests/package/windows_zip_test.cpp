@@ -26,8 +26,8 @@ TEST(WindowsZip, HoldsTheTwoProgramsAndTheReadmeAsBuilt) {
 
     const fs::path unpacked = directory.path() / "unpacked";
     fs::create_directory(unpacked);
-    const auto extracted = testsupport::runProcess(TARVIX_CMAKE, {"-E", "tar", "xf", archive.string()},
-                                                   testsupport::inDirectory(unpacked));
+    const auto extracted = testsupport::runProcess(
+        TARVIX_CMAKE, {"-E", "tar", "xf", archive.string()}, testsupport::inDirectory(unpacked));
     ASSERT_EQ(extracted.exitCode, 0) << extracted.standardError;
 
     std::set<std::string> entries;
@@ -37,9 +37,11 @@ TEST(WindowsZip, HoldsTheTwoProgramsAndTheReadmeAsBuilt) {
     EXPECT_EQ(entries, (std::set<std::string>{name, name + "/README.md", name + "/tarvix.exe",
                                               name + "/tarvixck.exe"}));
     const fs::path top = unpacked / name;
-    EXPECT_TRUE(testsupport::readFile(top / "tarvix.exe") == testsupport::readFile(TARVIX_WINDOWS_TARVIX))
+    EXPECT_TRUE(testsupport::readFile(top / "tarvix.exe") ==
+                testsupport::readFile(TARVIX_WINDOWS_TARVIX))
         << "tarvix.exe differs from the built one";
-    EXPECT_TRUE(testsupport::readFile(top / "tarvixck.exe") == testsupport::readFile(TARVIX_WINDOWS_TARVIXCK))
+    EXPECT_TRUE(testsupport::readFile(top / "tarvixck.exe") ==
+                testsupport::readFile(TARVIX_WINDOWS_TARVIXCK))
         << "tarvixck.exe differs from the built one";
     EXPECT_TRUE(testsupport::readFile(top / "README.md") == testsupport::readFile(TARVIX_README))
         << "README.md differs from the built one";
