@@ -35,8 +35,12 @@ endif()
 # The Windows programs come from the nested Windows build trees. They are no part of a plain
 # `cmake --install`; only the ZIP package asks for their component.
 if(TARVIX_WINDOWS_BUILDS_ENABLED)
-  install(PROGRAMS ${TARVIX_WINDOWS_tarvix} ${TARVIX_WINDOWS_tarvixck} DESTINATION .
-          COMPONENT windows EXCLUDE_FROM_ALL)
+  ExternalProject_Get_Property(windows binary_dir)
+  set(windowsProgram ${binary_dir}/bin/tarvix.exe)
+  ExternalProject_Get_Property(windows32 binary_dir)
+  set(windowsChecker ${binary_dir}/bin/tarvixck.exe)
+  install(PROGRAMS ${windowsProgram} ${windowsChecker} DESTINATION . COMPONENT windows
+          EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)
 endif()
 

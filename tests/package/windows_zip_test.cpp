@@ -38,10 +38,10 @@ TEST(WindowsZip, HoldsTheTwoProgramsAndTheReadmeAsBuilt) {
                                               name + "/tarvixck.exe"}));
     const fs::path top = unpacked / name;
     EXPECT_TRUE(testsupport::readFile(top / "tarvix.exe") ==
-                testsupport::readFile(TARVIX_WINDOWS_TARVIX))
+                testsupport::readFile(TARVIX_WINDOWS_PROGRAM))
         << "tarvix.exe differs from the built one";
     EXPECT_TRUE(testsupport::readFile(top / "tarvixck.exe") ==
-                testsupport::readFile(TARVIX_WINDOWS_TARVIXCK))
+                testsupport::readFile(TARVIX_WINDOWS_CHECKER))
         << "tarvixck.exe differs from the built one";
     EXPECT_TRUE(testsupport::readFile(top / "README.md") == testsupport::readFile(TARVIX_README))
         << "README.md differs from the built one";
