@@ -24,11 +24,11 @@ platform::CpuidRegisters noHardwareInstruction(std::uint32_t, std::uint32_t) {
     return {};
 }
 
-void reportWindows7(DWORD* major, DWORD* minor) {
+void reportWindows7(platform::DWORD* major, platform::DWORD* minor) {
     *major = 6;
     *minor = 1;
 }
-void reportWindows8(DWORD* major, DWORD* minor) {
+void reportWindows8(platform::DWORD* major, platform::DWORD* minor) {
     *major = 6;
     *minor = 2;
 }
