@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "generators/bulk_fill.h"
 #include "generators/hardware_generators.h"
 #include "generators/optimisation_barrier.h"
 #include "platform/processor.h"
@@ -14,11 +15,16 @@
 
 namespace tarvix {
 
-// A fill pass: one get per element, first to last.
+// A fill pass: one get per element, first to last. A generator whose source hands out values in
+// bulk fills the buffer with large calls instead, which deliver the same values.
 template <typename G, typename T>
 inline void fillPass(G& generator, T* buffer, std::int64_t elementCount) {
-    for (std::int64_t i = 0; i < elementCount; ++i) {
-        generator.get(buffer[i]);
+    if constexpr (generators::FillsInBulk<G>) {
+        generator.fillValues(buffer, elementCount);
+    } else {
+        for (std::int64_t i = 0; i < elementCount; ++i) {
+            generator.get(buffer[i]);
+        }
     }
 }
 
