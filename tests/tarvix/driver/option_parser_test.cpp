@@ -371,7 +371,7 @@ const ParserCase parserCases[] = {
     // Entries beyond the first seven come after them in the table.
     {.name = "SkipVendorCheckByFullAndByShortestName",
      .words = {"--skip-vendor-check", "--s"},
-     .steps = {{.result = 8, .longIndex = 7}, {.result = 8, .longIndex = 7}, {-1}},
+     .steps = {{.result = 9, .longIndex = 8}, {.result = 9, .longIndex = 8}, {-1}},
      .finalWords = {"--skip-vendor-check", "--s"},
      .finalIndex = 3},
     {.name = "SingleLetterHelp",
