@@ -10,8 +10,8 @@
 #include "platform/random_source.h"
 #include "platform/system_info.h"
 #include "platform/timer.h"
-#include "tarvix/driver/stuck_instruction_guard.h"
 #include "tarvix/bench/stopwatch.h"
+#include "tarvix/driver/stuck_instruction_guard.h"
 
 namespace testsupport {
 
