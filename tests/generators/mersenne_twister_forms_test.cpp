@@ -14,7 +14,7 @@
 
 #include "generators/mersenne_twister.h"
 #include "known_answers.h"
-#include "support/fixed_seeds.h"
+#include "support/test_hooks.h"
 
 namespace {
 
@@ -61,24 +61,25 @@ std::string formName(Form form) {
 
 // A generator at a filled block, whatever seed its construction drew.
 MersenneTwister filledGenerator(std::uint32_t seed) {
-    testsupport::FixedSeeds seeds({0xDEADBEEF});
     MersenneTwister generator;
     generator.fill(seed);
     return generator;
 }
 
-// Runs each case in one form, skipped where the processor lacks it; afterwards the generators use
-// the processor's own choice again.
+// Runs each case in one form, skipped where the processor lacks it, with seeds that do not depend
+// on the machine; afterwards the generators use the processor's own choice again.
 template <typename Param>
 class InOneForm : public ::testing::TestWithParam<Param> {
   protected:
     void useForm(Form form) {
-        generators::test_hooks::limitMersenneTwisterForm(form);
+        hooks_.fixSeeds({0xDEADBEEF});
+        hooks_.limitMersenneTwisterForm(form);
         if (generators::twister::activeForm() != form) {
             GTEST_SKIP() << "this processor lacks the form " << formName(form);
         }
     }
-    void TearDown() override { generators::test_hooks::limitMersenneTwisterForm(Form::avx2); }
+
+    testsupport::TestHooks hooks_;
 };
 
 class MersenneTwisterForm : public InOneForm<Form> {
@@ -193,7 +194,7 @@ TEST_P(MersenneTwisterForm, DeliversTheKnownAnswers) {
     for (const KnownValues& known :
          {KnownValues{1, {0x6CDC5FB4, 0x5A553526, 0x6B18D6B2, 0xFCB36A4F}},
           KnownValues{0, {0x19A1A42C, 0x64B26E66, 0x35291E86, 0x87EDB5CE}}}) {
-        testsupport::FixedSeeds seeds({known.seed});
+        hooks_.fixSeeds({known.seed});
         MersenneTwister generator;
         MersenneTwister copy = generator;
         std::array<std::uint32_t, 4> range{};

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/test_hooks.h"
+
 namespace {
 
 // A processor whose CPUID answers only the leaves that the vector support reads. The operating
@@ -53,9 +55,10 @@ class VectorSupport : public ::testing::TestWithParam<VectorCpuid> {
         }
         played = GetParam();
         leaf7Asked = false;
-        platform::testing::overrideCpuid(&playedCpuid);
+        hooks_.answerCpuid(&playedCpuid);
     }
-    void TearDown() override { platform::testing::overrideCpuid(nullptr); }
+
+    testsupport::TestHooks hooks_;
 };
 
 TEST_P(VectorSupport, ReadsTheProcessorAndSystemFlags) {

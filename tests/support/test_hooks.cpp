@@ -59,6 +59,7 @@ void TestHooks::restoreAll() {
     platform::test_hooks::overrideRandS(nullptr);
     platform::test_hooks::overrideTickCount(nullptr);
     tarvix::test_hooks::setWarmUpIncrements(tarvix::fullWarmUpIncrements);
+    generators::test_hooks::limitMersenneTwisterForm(generators::twister::Form::avx2);
 }
 
 void TestHooks::playProcessor(const FakeProcessor& processor) {
@@ -111,6 +112,10 @@ int TestHooks::seedsDrawn() {
 
 void TestHooks::shortenWarmUp() {
     tarvix::test_hooks::setWarmUpIncrements(shortWarmUp);
+}
+
+void TestHooks::limitMersenneTwisterForm(generators::twister::Form widest) {
+    generators::test_hooks::limitMersenneTwisterForm(widest);
 }
 
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "generators/mersenne_twister_forms.h"
 #include "platform/processor.h"
 #include "platform/system_info.h"
 #include "platform/timer.h"
@@ -69,6 +70,10 @@ class TestHooks {
 
     // Runs warm up through testsupport::shortWarmUp increments instead of the full count.
     void shortenWarmUp();
+
+    // The Mersenne Twister uses no wider form than `widest`, so that the narrower forms can be
+    // tested on a processor that runs the wider ones.
+    void limitMersenneTwisterForm(generators::twister::Form widest);
 };
 
 }  // namespace testsupport

@@ -11,11 +11,16 @@
 
 namespace tarvix {
 
-// A fill pass: one get per element, first to last.
+// A fill pass: one get per element, first to last. A generator that stores a whole range at
+// once, each element what get would store, is handed the buffer in one call.
 template <typename G, typename T>
 inline void fillPass(G& generator, T* buffer, std::int64_t elementCount) {
-    for (std::int64_t i = 0; i < elementCount; ++i) {
-        generator.get(buffer[i]);
+    if constexpr (requires { generator.getRange(buffer, elementCount); }) {
+        generator.getRange(buffer, elementCount);
+    } else {
+        for (std::int64_t i = 0; i < elementCount; ++i) {
+            generator.get(buffer[i]);
+        }
     }
 }
 
