@@ -1,7 +1,8 @@
 // Fills one 64 MByte buffer with each generator as a worker does (a local object of its own
-// class, one get per element through fillPass), beside the same recurrences as plain loops and
-// std::mt19937. After the figures it prints the ratios that matter: each generator against its
-// plain loop, and std::mt19937 against the Mersenne Twister.
+// class, filled through fillPass), beside the same recurrences as plain loops, std::mt19937 and,
+// for the Mersenne Twister, an AVX2 block form written for the benchmark. After the figures it
+// prints the ratios that matter: each generator against its plain loop, the Mersenne Twister
+// against the AVX2 form, and std::mt19937 against the Mersenne Twister.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -142,6 +143,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ratio("Marsaglia/interface", "Marsaglia/plain loop");
         ratio("MCG/interface", "MCG/plain loop");
         ratio("Mersenne-Twister/interface", "Mersenne-Twister/plain loop");
+        ratio("Mersenne-Twister/interface", "Mersenne-Twister/AVX2 reference");
         ratio("Mersenne-Twister/std::mt19937", "Mersenne-Twister/interface");
     }
 
@@ -186,6 +188,11 @@ void registerBenchmarks() {
     milliseconds(
         benchmark::RegisterBenchmark("Mersenne-Twister/plain loop",
                                      asPlainLoop<MersenneTwister, reference::MersenneTwisterLoop>));
+    if (reference::Avx2BlockTwisterLoop::hasAvx2()) {
+        milliseconds(benchmark::RegisterBenchmark(
+            "Mersenne-Twister/AVX2 reference",
+            asPlainLoop<MersenneTwister, reference::Avx2BlockTwisterLoop>));
+    }
     milliseconds(
         benchmark::RegisterBenchmark("Mersenne-Twister/std::mt19937", standardMersenneTwister));
 }
@@ -199,7 +206,10 @@ int main(int argc, char** argv) {
     const bool loopsMatch =
         loopMatchesGenerator<Congruential, reference::CongruentialLoop>("MCG") &&
         loopMatchesGenerator<MultiplyWithCarry, reference::MultiplyWithCarryLoop>("Marsaglia") &&
-        loopMatchesGenerator<MersenneTwister, reference::MersenneTwisterLoop>("Mersenne-Twister");
+        loopMatchesGenerator<MersenneTwister, reference::MersenneTwisterLoop>("Mersenne-Twister") &&
+        (!reference::Avx2BlockTwisterLoop::hasAvx2() ||
+         loopMatchesGenerator<MersenneTwister, reference::Avx2BlockTwisterLoop>(
+             "the AVX2 Mersenne-Twister"));
     if (!loopsMatch) {
         return 1;
     }

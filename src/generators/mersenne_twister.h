@@ -59,7 +59,7 @@ class MersenneTwister final : public AbstractRandomNumberGenerator<std::uint32_t
     // The published twist of the whole block, in place.
     void regenerate() { twister::regenerate(state.data()); }
 
-    std::array<std::uint32_t, stateSize> state;
+    alignas(32) std::array<std::uint32_t, stateSize> state;
     // The next word to temper; stateSize when the block is used up.
     std::int32_t index;
 };

@@ -27,41 +27,41 @@ constexpr std::uint32_t twist(std::uint32_t word, std::uint32_t successor, std::
     return partner ^ (y >> 1) ^ ((0u - (y & 1u)) & matrix);
 }
 
-// The twist, in place and in increasing order, one word at a time. Split into the words whose
-// partner 397 ahead is still old, those whose partner 227 behind is already new, and the last
-// word, which takes its lower bits from the new word 0: the results of one loop taken modulo 624.
-// The vector forms take the same three parts, several neighbouring words at once; within each
-// part no word of a group depends on another word of the same group.
-void regenerateScalar(std::uint32_t* s) {
-    int i = 0;
-    for (; i < back; ++i) {
-        s[i] = twist(s[i], s[i + 1], s[i + shift]);
-    }
-    for (; i < stateSize - 1; ++i) {
-        s[i] = twist(s[i], s[i + 1], s[i - back]);
-    }
-    s[i] = twist(s[i], s[0], s[i - back]);
-}
+// Always inlined where used, so that inside a vector form they are compiled with the form's own
+// instructions: a call out of 256-bit code into code of the baseline instruction set would pay for
+// the switch between the two encodings.
+#define TARVIX_INLINE_EVERYWHERE __attribute__((always_inline)) inline
 
-void temperScalar(const std::uint32_t* words, std::uint32_t* values, std::int64_t count) {
+TARVIX_INLINE_EVERYWHERE void temperScalar(const std::uint32_t* words, std::uint32_t* values,
+                                           std::int64_t count) {
     for (std::int64_t i = 0; i < count; ++i) {
         values[i] = temper(words[i]);
     }
 }
 
-// The single words that a vector form leaves over: those of the first part after its last full
-// group (from `i` to 226), and likewise in the second part.
-void twistFirstPartFrom(std::uint32_t* s, int i) {
+// The words of the first part from `i` on (to 226), and of the second part with the last word.
+TARVIX_INLINE_EVERYWHERE void twistFirstPartFrom(std::uint32_t* s, int i) {
     for (; i < back; ++i) {
         s[i] = twist(s[i], s[i + 1], s[i + shift]);
     }
 }
 
-void twistSecondPartFrom(std::uint32_t* s, int i) {
+TARVIX_INLINE_EVERYWHERE void twistSecondPartFrom(std::uint32_t* s, int i) {
     for (; i < stateSize - 1; ++i) {
         s[i] = twist(s[i], s[i + 1], s[i - back]);
     }
     s[i] = twist(s[i], s[0], s[i - back]);
+}
+
+// The twist, in place and in increasing order, one word at a time. Split into the words whose
+// partner 397 ahead is still old, those whose partner 227 behind is already new, and the last
+// word, which takes its lower bits from the new word 0: the results of one loop taken modulo 624.
+// The vector forms take the same parts, several neighbouring words at once, and leave the words
+// after their last full group to these loops; within a part no word of a group depends on another
+// word of the same group.
+void regenerateScalar(std::uint32_t* s) {
+    twistFirstPartFrom(s, 0);
+    twistSecondPartFrom(s, back);
 }
 
 // --- SSE2: four words at a time ---
