@@ -39,18 +39,28 @@ TARVIX_INLINE_EVERYWHERE void temperScalar(const std::uint32_t* words, std::uint
     }
 }
 
-// The words of the first part from `i` on (to 226), and of the second part with the last word.
-TARVIX_INLINE_EVERYWHERE void twistFirstPartFrom(std::uint32_t* s, int i) {
-    for (; i < back; ++i) {
+// The words of the first part from `from` on (to 226), and of the second part with the last word.
+template <int from>
+TARVIX_INLINE_EVERYWHERE void twistFirstPartFrom(std::uint32_t* s) {
+    for (int i = from; i < back; ++i) {
         s[i] = twist(s[i], s[i + 1], s[i + shift]);
     }
 }
 
-TARVIX_INLINE_EVERYWHERE void twistSecondPartFrom(std::uint32_t* s, int i) {
-    for (; i < stateSize - 1; ++i) {
+template <int from>
+TARVIX_INLINE_EVERYWHERE void twistSecondPartFrom(std::uint32_t* s) {
+    for (int i = from; i < stateSize - 1; ++i) {
         s[i] = twist(s[i], s[i + 1], s[i - back]);
     }
-    s[i] = twist(s[i], s[0], s[i - back]);
+    s[stateSize - 1] = twist(s[stateSize - 1], s[0], s[stateSize - 1 - back]);
+}
+
+// Where the full groups of `width` words end in the first and in the second part.
+constexpr int firstPartGroupsEnd(int width) {
+    return back / width * width;
+}
+constexpr int secondPartGroupsEnd(int width) {
+    return back + (stateSize - 1 - back) / width * width;
 }
 
 // The twist, in place and in increasing order, one word at a time. Split into the words whose
@@ -60,8 +70,8 @@ TARVIX_INLINE_EVERYWHERE void twistSecondPartFrom(std::uint32_t* s, int i) {
 // after their last full group to these loops; within a part no word of a group depends on another
 // word of the same group.
 void regenerateScalar(std::uint32_t* s) {
-    twistFirstPartFrom(s, 0);
-    twistSecondPartFrom(s, back);
+    twistFirstPartFrom<0>(s);
+    twistSecondPartFrom<back>(s);
 }
 
 // --- SSE2: four words at a time ---
@@ -94,15 +104,14 @@ TARVIX_SSE2_INLINE __m128i temper4(__m128i y) {
 }
 
 TARVIX_SSE2_INLINE void regenerateSse2Inline(std::uint32_t* s) {
-    int i = 0;
-    for (; i + 4 <= back; i += 4) {
+    for (int i = 0; i < firstPartGroupsEnd(4); i += 4) {
         store4(s + i, twist4(load4(s + i), load4(s + i + 1), load4(s + i + shift)));
     }
-    twistFirstPartFrom(s, i);
-    for (i = back; i + 4 <= stateSize - 1; i += 4) {
+    twistFirstPartFrom<firstPartGroupsEnd(4)>(s);
+    for (int i = back; i < secondPartGroupsEnd(4); i += 4) {
         store4(s + i, twist4(load4(s + i), load4(s + i + 1), load4(s + i - back)));
     }
-    twistSecondPartFrom(s, i);
+    twistSecondPartFrom<secondPartGroupsEnd(4)>(s);
 }
 
 TARVIX_SSE2_INLINE void temperSse2(const std::uint32_t* words, std::uint32_t* values,
@@ -147,15 +156,14 @@ TARVIX_AVX2_INLINE __m256i temper8(__m256i y) {
 }
 
 TARVIX_AVX2_INLINE void regenerateAvx2Inline(std::uint32_t* s) {
-    int i = 0;
-    for (; i + 8 <= back; i += 8) {
+    for (int i = 0; i < firstPartGroupsEnd(8); i += 8) {
         store8(s + i, twist8(load8(s + i), load8(s + i + 1), load8(s + i + shift)));
     }
-    twistFirstPartFrom(s, i);
-    for (i = back; i + 8 <= stateSize - 1; i += 8) {
+    twistFirstPartFrom<firstPartGroupsEnd(8)>(s);
+    for (int i = back; i < secondPartGroupsEnd(8); i += 8) {
         store8(s + i, twist8(load8(s + i), load8(s + i + 1), load8(s + i - back)));
     }
-    twistSecondPartFrom(s, i);
+    twistSecondPartFrom<secondPartGroupsEnd(8)>(s);
 }
 
 // The groups left over after the last full eight go through SSE2, which every processor with AVX2
