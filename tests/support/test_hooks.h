@@ -10,6 +10,7 @@
 #include "platform/processor.h"
 #include "platform/system_info.h"
 #include "platform/timer.h"
+#include "tarvix/bench/stopwatch.h"
 
 namespace testsupport {
 
@@ -74,6 +75,11 @@ class TestHooks {
     // The Mersenne Twister uses no wider form than `widest`, so that the narrower forms can be
     // tested on a processor that runs the wider ones.
     void limitMersenneTwisterForm(generators::twister::Form widest);
+
+    // Workers report the pass times that `source` gives for their index and pass, and runs the
+    // wall time that `wall` gives, in place of the counter's.
+    void scriptPassTimes(tarvix::test_hooks::PassTimeSource source);
+    void scriptWallTime(tarvix::test_hooks::WallTimeSource wall);
 };
 
 }  // namespace testsupport

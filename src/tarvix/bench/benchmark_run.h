@@ -38,8 +38,8 @@ std::ofstream openOutputFile(std::string_view fileName, const RunSettings& run);
 void warmUpBehindLabel(std::string_view label);
 
 // Resumes every worker, worker 0 first, waits until all have ended, and returns the wall time of
-// that in whole milliseconds; then clears "Generieren ...".
-std::int64_t timeWorkers(const HANDLE* handles, std::int32_t count);
+// that; then clears "Generieren ...".
+Interval timeWorkers(const HANDLE* handles, std::int32_t count);
 
 // Writes `bytes` of one buffer, in pieces that every system's file layer accepts in one call.
 void writeBuffer(std::ofstream& file, const void* buffer, std::int64_t bytes);
@@ -84,7 +84,7 @@ Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSetti
                 failAllocatingBuffer(i, run.bufferSize);
             }
         }
-        record.hThread = platform::CreateThread(nullptr, 0, &generatorThread<G>, &record,
+        record.hThread = platform::CreateThread(nullptr, 0, workerRoutine<G>(), &record,
                                                 CREATE_SUSPENDED, nullptr);
         if (record.hThread == nullptr) {
             failCreatingThread(i);
@@ -116,11 +116,12 @@ bool writeBuffers(std::ofstream& file, const Workers<T>& workers) {
 // The run's figures from its finished workers and its wall time.
 template <typename T>
 RunResult summarize(std::string_view label, const Workers<T>& workers, const RunSettings& run,
-                    std::int64_t wallMs) {
+                    const Interval& wall) {
     RunResult result;
     result.label = label;
     result.threadCount = workers.count;
-    result.wallMs = wallMs;
+    result.wall = wall;
+    result.wallMs = wall.wholeMilliseconds();
     std::int64_t bestSum = 0;
     for (std::int32_t i = 0; i < workers.count; ++i) {
         bestSum += workers.params[i].bestMs;
@@ -128,7 +129,7 @@ RunResult summarize(std::string_view label, const Workers<T>& workers, const Run
         result.exceeded += workers.params[i].exceeded;
     }
     result.averageBestMs = bestSum / workers.count;
-    result.rate = megabytesPerSecond(run.iterations, run.bufferSize, wallMs, workers.count);
+    result.rate = megabytesPerSecond(run.iterations, run.bufferSize, wall, workers.count);
     return result;
 }
 
@@ -145,9 +146,9 @@ RunResult runBenchmark(std::int32_t threadCount, const RunSettings& run) {
     std::ofstream file = openOutputFile(Run::fileName, run);
     auto workers = prepareWorkers<G>(threadCount, run);
     warmUpBehindLabel(Run::label);
-    const std::int64_t wallMs = timeWorkers(workers.handles.get(), threadCount);
+    const Interval wall = timeWorkers(workers.handles.get(), threadCount);
     const bool written = writeBuffers(file, workers);
-    const RunResult result = summarize(Run::label, workers, run, wallMs);
+    const RunResult result = summarize(Run::label, workers, run, wall);
     printResult(result);
     workers = {};
     if (!written) {

@@ -5,6 +5,7 @@
 
 #include "platform/memory.h"
 #include "platform/threads.h"
+#include "tarvix/bench/stopwatch.h"
 
 namespace tarvix {
 
@@ -31,6 +32,8 @@ struct ThreadParams {
     std::int32_t iterations = 0;
     std::uint32_t numCores = 0;
     std::int64_t bestMs = 0;
+    // The same shortest pass in the counter's own counts.
+    Interval bestPass;
     std::int64_t exceeded = 0;
     std::int64_t invalid = 0;
     // Whether the worker pins itself to processor threadIndex mod numCores.
