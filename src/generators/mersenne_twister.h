@@ -52,7 +52,7 @@ class MersenneTwister final : public AbstractRandomNumberGenerator<std::uint32_t
     // Stores the next `count` values in `values`, first to last: exactly what `count` calls of get
     // would store, and the generator ends in the same state. Regenerates and tempers many words at
     // a time, in the widest form the processor runs.
-    void getRange(std::uint32_t* values, std::int64_t count) {
+    void fillValues(std::uint32_t* values, std::int64_t count) {
         index = twister::draw(state.data(), index, values, count);
     }
 

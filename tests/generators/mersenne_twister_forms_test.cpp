@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "generators/bulk_fill.h"
 #include "generators/mersenne_twister.h"
 #include "known_answers.h"
 #include "support/test_hooks.h"
@@ -21,6 +22,9 @@ namespace {
 using generators::MersenneTwister;
 using generators::twister::Form;
 using Block = std::array<std::uint32_t, MersenneTwister::stateSize>;
+
+// The worker's fill pass hands the whole buffer to fillValues only where the generator has it.
+static_assert(generators::FillsInBulk<MersenneTwister>);
 
 // MT19937 as it is usually written: one loop taken modulo 624 and the two-entry table for odd
 // words. The oracle for every form.
@@ -130,7 +134,7 @@ TEST_P(MersenneTwisterRange, StoresWhatValueByValueDrawsWouldFromEveryIndexOfThe
         generator.index = start;
         PlainTwister plain{generator.state, start};
 
-        generator.getRange(values.data(), count);
+        generator.fillValues(values.data(), count);
         for (std::int64_t i = 0; i < count; ++i) {
             ASSERT_EQ(values[i], plain.next()) << "start " << start << ", value " << i;
         }
@@ -173,7 +177,7 @@ TEST_P(MersenneTwisterForm, AgreesWithStdMt19937ValueByValueAndInRanges) {
     std::vector<std::uint32_t> values(10000);
     for (std::int64_t done = 0, length = 1; done < 10000; done += length, length += 97) {
         length = std::min<std::int64_t>(length, 10000 - done);
-        byRange.getRange(values.data() + done, length);
+        byRange.fillValues(values.data() + done, length);
     }
     for (int i = 0; i < 10000; ++i) {
         const std::uint32_t expected = standard();
@@ -198,7 +202,7 @@ TEST_P(MersenneTwisterForm, DeliversTheKnownAnswers) {
         MersenneTwister generator;
         MersenneTwister copy = generator;
         std::array<std::uint32_t, 4> range{};
-        copy.getRange(range.data(), 4);
+        copy.fillValues(range.data(), 4);
         EXPECT_EQ(firstValues<4>(generator), known.values) << "seed " << known.seed;
         EXPECT_EQ(range, known.values) << "seed " << known.seed << ", as a range";
     }
