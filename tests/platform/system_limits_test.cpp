@@ -17,19 +17,16 @@
 #include "platform/cgroup_memory.h"
 #include "platform/system_info.h"
 #include "support/child.h"
+#include "support/fake_system_files.h"
 #include "support/process.h"
+#include "support/test_hooks.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// TEMPORARY until TestHooks exists in this branch.
-struct TestHooks {
-    ~TestHooks() { platform::test_hooks::setSystemFileRoot(""); }
-    void readSystemFilesBelow(const fs::path& root) {
-        platform::test_hooks::setSystemFileRoot(root.string());
-    }
-};
+using testsupport::FakeFile;
+using testsupport::FakeSystemFiles;
+const auto mib = testsupport::cgroupBytes;
 
 constexpr std::uint64_t mebibyte = 1'048'576;
 
@@ -42,11 +39,6 @@ const std::string unifiedMount = "42 32 0:39 / /sys/fs/cgroup/unified rw - cgrou
 const std::string v2Mount = "30 23 0:26 / /sys/fs/cgroup rw,nosuid - cgroup2 cgroup2 rw\n";
 const std::string rootMount = "23 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n";
 
-struct FakeFile {
-    std::string path;  // absolute, as the system names it
-    std::string contents;
-};
-
 struct CgroupCase {
     const char* name;
     std::vector<FakeFile> files;
@@ -55,26 +47,6 @@ struct CgroupCase {
 
 void PrintTo(const CgroupCase& c, std::ostream* out) {
     *out << c.name;
-}
-
-// A fake root with the files of one case.
-class FakeSystemFiles {
-  public:
-    explicit FakeSystemFiles(const std::vector<FakeFile>& files) {
-        for (const FakeFile& file : files) {
-            const fs::path path = root() / fs::path(file.path).relative_path();
-            fs::create_directories(path.parent_path());
-            testsupport::writeFile(path, file.contents);
-        }
-    }
-    const fs::path& root() const { return directory_.path(); }
-
-  private:
-    testsupport::TemporaryDirectory directory_;
-};
-
-std::string mib(std::uint64_t count) {
-    return std::to_string(count * mebibyte) + "\n";
 }
 
 const std::string leafV1 = "/sys/fs/cgroup/memory/process_api/run7/";
@@ -180,17 +152,12 @@ class MemoryLimitTest : public ::testing::Test {
         return platform::memoryLimit();
     }
 
-    static std::string memAvailable(std::uint64_t bytes) {
-        return "MemTotal:       99999999 kB\nMemFree:          1000 kB\nMemAvailable:   " +
-               std::to_string(bytes / 1024) + " kB\nBuffers: 5 kB\n";
-    }
-
-    TestHooks hooks_;
+    testsupport::TestHooks hooks_;
     std::optional<FakeSystemFiles> system_;
 };
 
 TEST_F(MemoryLimitTest, TheCgroupsRoomWhenItIsTheSmallest) {
-    const auto limit = limitWith({{"/proc/meminfo", memAvailable(2048 * mebibyte)},
+    const auto limit = limitWith({{"/proc/meminfo", testsupport::memInfoAvailable(2048)},
                                   {"/proc/self/cgroup", v1CgroupFile},
                                   {"/proc/self/mountinfo", v1MemoryMount},
                                   {leafV1 + "memory.limit_in_bytes", mib(512)},
@@ -201,7 +168,7 @@ TEST_F(MemoryLimitTest, TheCgroupsRoomWhenItIsTheSmallest) {
 }
 
 TEST_F(MemoryLimitTest, AvailableMemoryWhenItIsBelowTheCgroupsRoom) {
-    const auto limit = limitWith({{"/proc/meminfo", memAvailable(300 * mebibyte)},
+    const auto limit = limitWith({{"/proc/meminfo", testsupport::memInfoAvailable(300)},
                                   {"/proc/self/cgroup", v1CgroupFile},
                                   {"/proc/self/mountinfo", v1MemoryMount},
                                   {leafV1 + "memory.limit_in_bytes", mib(512)},
@@ -245,7 +212,7 @@ TEST_P(ThreadLimitTest, IsTheSmallestOfTheKernelsSettingsAndTheProcessLimit) {
     const ThreadCase& c = GetParam();
     const FakeSystemFiles system(
         {{"/proc/sys/kernel/threads-max", c.threadsMax}, {"/proc/sys/kernel/pid_max", c.pidMax}});
-    TestHooks hooks;
+    testsupport::TestHooks hooks;
     hooks.readSystemFilesBelow(system.root());
     rlimit limit{};
     getrlimit(RLIMIT_NPROC, &limit);

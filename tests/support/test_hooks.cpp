@@ -59,6 +59,7 @@ void TestHooks::restoreAll() {
     platform::test_hooks::overrideRandS(nullptr);
     platform::test_hooks::overrideTickCount(nullptr);
     tarvix::test_hooks::setWarmUpIncrements(tarvix::fullWarmUpIncrements);
+    platform::test_hooks::setSystemFileRoot("");
 }
 
 void TestHooks::playProcessor(const FakeProcessor& processor) {
@@ -111,6 +112,10 @@ int TestHooks::seedsDrawn() {
 
 void TestHooks::shortenWarmUp() {
     tarvix::test_hooks::setWarmUpIncrements(shortWarmUp);
+}
+
+void TestHooks::readSystemFilesBelow(const std::filesystem::path& root) {
+    platform::test_hooks::setSystemFileRoot(root.string());
 }
 
 }  // namespace testsupport

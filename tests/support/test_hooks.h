@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "platform/processor.h"
 #include "platform/system_info.h"
+#include "platform/system_limits.h"
 #include "platform/timer.h"
 
 namespace testsupport {
@@ -69,6 +71,10 @@ class TestHooks {
 
     // Runs warm up through testsupport::shortWarmUp increments instead of the full count.
     void shortenWarmUp();
+
+    // The memory and thread limits are read from the files below `root` (its proc/ and the
+    // cgroup mounts that its proc/self/mountinfo names) instead of the system's.
+    void readSystemFilesBelow(const std::filesystem::path& root);
 };
 
 }  // namespace testsupport
