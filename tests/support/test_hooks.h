@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "platform/processor.h"
+#include "platform/random_source.h"
 #include "platform/system_info.h"
 #include "platform/system_limits.h"
 #include "platform/timer.h"
+#include "tarvix/bench/stopwatch.h"
 
 namespace testsupport {
 
@@ -57,6 +59,9 @@ class TestHooks {
     // The 32-bit draw of the hardware instruction outside the measured loops (the seed's draw).
     void drawHardwareRandom32(platform::test_hooks::HardwareRandom32Source source);
 
+    // The system's random source (the getrandom generator's) from the test's own function.
+    void drawSystemRandom(platform::test_hooks::SystemRandomSource source);
+
     // The seed source sees a processor without the hardware instruction and a system version
     // that selects rand_s, and rand_s delivers `values` (at least one) in order, starting over
     // after the last. Safe for workers that construct their generators at the same time.
@@ -71,6 +76,11 @@ class TestHooks {
 
     // Runs warm up through testsupport::shortWarmUp increments instead of the full count.
     void shortenWarmUp();
+
+    // Workers report the pass times that `source` gives for their index and pass, and runs the
+    // wall time that `wall` gives, in place of the counter's.
+    void scriptPassTimes(tarvix::test_hooks::PassTimeSource source);
+    void scriptWallTime(tarvix::test_hooks::WallTimeSource wall);
 
     // The memory and thread limits are read from the files below `root` (its proc/ and the
     // cgroup mounts that its proc/self/mountinfo names) instead of the system's.

@@ -24,7 +24,7 @@ namespace tarvix {
 template <typename T>
 struct Workers {
     std::int32_t count = 0;
-    std::unique_ptr<HANDLE[]> handles;
+    std::unique_ptr<platform::HANDLE[]> handles;
     std::unique_ptr<ThreadParams<T>[]> params;
 };
 
@@ -38,8 +38,8 @@ platform::OutputFile openOutputFile(std::string_view fileName, const RunSettings
 void warmUpBehindLabel(std::string_view label);
 
 // Resumes every worker, worker 0 first, waits until all have ended, and returns the wall time of
-// that in whole milliseconds; then clears "Generieren ...".
-std::int64_t timeWorkers(const HANDLE* handles, std::int32_t count);
+// that; then clears "Generieren ...".
+Interval timeWorkers(const platform::HANDLE* handles, std::int32_t count);
 
 // "Schreiben ..." while one buffer is written, and the backspaces that clear it afterwards.
 void showWriting();
@@ -56,13 +56,13 @@ Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSetti
     using T = typename G::ValueType;
     Workers<T> workers;
     workers.count = count;
-    workers.handles.reset(new (std::nothrow) HANDLE[count]);
+    workers.handles.reset(new (std::nothrow) platform::HANDLE[count]);
     workers.params.reset(new (std::nothrow) ThreadParams<T>[count]);
     if (!workers.handles || !workers.params) {
         failAllocatingRecords(count);
     }
 
-    SYSTEM_INFO systemInfo{};
+    platform::SYSTEM_INFO systemInfo{};
     platform::GetSystemInfo(&systemInfo);
 
     const std::int64_t elementCount = run.bufferSize / static_cast<std::int64_t>(sizeof(T));
@@ -80,7 +80,8 @@ Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSetti
                 failAllocatingBuffer(i, run.bufferSize);
             }
         }
-        record.hThread = platform::CreateThread(nullptr, 0, &generatorThread<G>, &record,
+        using namespace platform::windows_names;  // CREATE_SUSPENDED, a macro on Windows
+        record.hThread = platform::CreateThread(nullptr, 0, workerRoutine<G>(), &record,
                                                 CREATE_SUSPENDED, nullptr);
         if (record.hThread == nullptr) {
             failCreatingThread(i);
@@ -111,11 +112,12 @@ bool writeBuffers(platform::OutputFile& file, const Workers<T>& workers) {
 // The run's figures from its finished workers and its wall time.
 template <typename T>
 RunResult summarize(std::string_view label, const Workers<T>& workers, const RunSettings& run,
-                    std::int64_t wallMs) {
+                    const Interval& wall) {
     RunResult result;
     result.label = label;
     result.threadCount = workers.count;
-    result.wallMs = wallMs;
+    result.wall = wall;
+    result.wallMs = wall.wholeMilliseconds();
     std::int64_t bestSum = 0;
     for (std::int32_t i = 0; i < workers.count; ++i) {
         bestSum += workers.params[i].bestMs;
@@ -123,7 +125,7 @@ RunResult summarize(std::string_view label, const Workers<T>& workers, const Run
         result.exceeded += workers.params[i].exceeded;
     }
     result.averageBestMs = bestSum / workers.count;
-    result.rate = megabytesPerSecond(run.iterations, run.bufferSize, wallMs, workers.count);
+    result.rate = megabytesPerSecond(run.iterations, run.bufferSize, wall, workers.count);
     return result;
 }
 
@@ -138,9 +140,9 @@ RunResult runBenchmark(std::int32_t threadCount, const RunSettings& run) {
     platform::OutputFile file = openOutputFile(Run::fileName, run);
     auto workers = prepareWorkers<G>(threadCount, run);
     warmUpBehindLabel(Run::label);
-    const std::int64_t wallMs = timeWorkers(workers.handles.get(), threadCount);
+    const Interval wall = timeWorkers(workers.handles.get(), threadCount);
     const bool written = writeBuffers(file, workers);
-    const RunResult result = summarize(Run::label, workers, run, wallMs);
+    const RunResult result = summarize(Run::label, workers, run, wall);
     printResult(result);
     workers = {};
     if (!written) {

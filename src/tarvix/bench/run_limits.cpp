@@ -13,7 +13,8 @@ namespace tarvix {
 std::uint64_t runMemoryBytes(std::int32_t threadCount, const RunSettings& run) {
     // Every worker's record is of one size, whatever its value type: the buffer is a pointer.
     static_assert(sizeof(ThreadParams<std::uint8_t>) == sizeof(ThreadParams<std::uint64_t>));
-    constexpr std::uint64_t bookkeeping = sizeof(ThreadParams<std::uint64_t>) + sizeof(HANDLE);
+    constexpr std::uint64_t bookkeeping =
+        sizeof(ThreadParams<std::uint64_t>) + sizeof(platform::HANDLE);
     const std::uint64_t perWorker =
         bookkeeping + (run.writeToMemory ? static_cast<std::uint64_t>(run.bufferSize) : 0);
     const auto workers = static_cast<std::uint64_t>(std::max<std::int32_t>(threadCount, 0));

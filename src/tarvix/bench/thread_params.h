@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/threads.h"
+#include "tarvix/bench/stopwatch.h"
 
 namespace tarvix {
 
@@ -25,10 +26,12 @@ struct ThreadParams {
     T* buffer = nullptr;
     std::int64_t bufferSize = 0;  // bytes
     std::uint32_t threadIndex = 0;
-    HANDLE hThread = nullptr;
+    platform::HANDLE hThread = nullptr;
     std::int32_t iterations = 0;
     std::uint32_t numCores = 0;
     std::int64_t bestMs = 0;
+    // The same shortest pass in the counter's own counts.
+    Interval bestPass;
     std::int64_t exceeded = 0;
     std::int64_t invalid = 0;
     // Whether the worker pins itself to processor threadIndex mod numCores.
