@@ -92,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::to_string(halfOfMemory) + " MByte.\n"},
         LimitCase{"RecordsWithoutMemoryInATightCgroup",
                   cgroupOf(41, 40),
-                  {"--no-write-to-memory", "-t", "20000"},
-                  "FEHLER: Verwaltungsdaten von 20000 Threads (2 MByte) übersteigen den freien "
+                  {"--no-write-to-memory", "-t", "16384"},
+                  "FEHLER: Verwaltungsdaten von 16384 Threads (2 MByte) übersteigen den freien "
                   "Speicher der cgroup von 1 MByte.\n"},
         LimitCase{"ThreeHundredMillionThreadsWithoutMemory",
                   FakeLimits{},

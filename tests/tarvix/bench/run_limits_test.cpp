@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"RecordsBesideBuffersThatFillTheRoom", cgroupRoom(212, 12), 2, storing(100),
                   "FEHLER: 2 x 100 MByte samt Verwaltungsdaten (1 MByte) übersteigen den freien "
                   "Speicher der cgroup von 200 MByte.\n"},
-        LimitCase{"RecordsWithoutBuffers", cgroupRoom(13, 12), 20'000, drawingOnly(256),
-                  "FEHLER: Verwaltungsdaten von 20000 Threads (2 MByte) übersteigen den freien "
+        LimitCase{"RecordsWithoutBuffers", cgroupRoom(13, 12), 16'384, drawingOnly(256),
+                  "FEHLER: Verwaltungsdaten von 16384 Threads (2 MByte) übersteigen den freien "
                   "Speicher der cgroup von 1 MByte.\n"},
         LimitCase{"ThreadsBeyondPidMax", systemWith({}), 32'769, drawingOnly(1),
                   "FEHLER: 32769 Threads übersteigen die Höchstzahl von 32768 Threads "
