@@ -18,6 +18,7 @@
 #include "tarvix/bench/run_limits.h"
 #include "tarvix/driver/feature_report.h"
 #include "tarvix/driver/option_loop.h"
+#include "tarvix/driver/stuck_instruction_guard.h"
 
 namespace tarvix {
 namespace {
@@ -54,6 +55,16 @@ void prepareRuns() {
     platform::SetPriorityClass(platform::GetCurrentProcess(), HIGH_PRIORITY_CLASS);
 }
 
+bool hardwareRunsTakePlace() {
+    return generators::hardwareRngUsable(settings.vendorCheck);
+}
+
+void guardAgainstStuckInstruction() {
+    if (settings.vendorCheck == generators::VendorCheck::skipped && hardwareRunsTakePlace()) {
+        refuseStuckInstruction();
+    }
+}
+
 RunSettings runSettingsOf(const Settings& prepared) {
     RunSettings run;
     run.bufferSize = prepared.bufferSize;
@@ -70,7 +81,7 @@ void runGenerators(std::int32_t threadCount, const RunSettings& run) {
     runBenchmark<generators::MultiplyWithCarry>(threadCount, run);
     runBenchmark<generators::MultiplicativeCongruential<1>>(threadCount, run);
     runBenchmark<generators::MersenneTwister>(threadCount, run);
-    if (generators::hardwareRngSupported()) {
+    if (hardwareRunsTakePlace()) {
         runBenchmark<generators::Tarvix16>(threadCount, run);
         runBenchmark<generators::Tarvix32>(threadCount, run);
         runBenchmark<generators::Tarvix64>(threadCount, run);
@@ -93,6 +104,7 @@ int runProgram(int argc, char** argv) {
     platform::occupyClosedStandardStreams();
     platform::ignoreWriteSignals();
     readCommandLine(argc, argv);
+    guardAgainstStuckInstruction();
     prepareRuns();
     // Before the first run, so that a refusal comes before any file is touched.
     refuseRunsBeyondLimits(largestThreadCount(settings), runSettingsOf(settings));

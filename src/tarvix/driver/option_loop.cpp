@@ -88,6 +88,9 @@ void applyOption(std::int32_t result, const char* argument) {
         case appendLong:
             settings.append = true;
             return;
+        case skipVendorCheckLong:
+            settings.vendorCheck = generators::VendorCheck::skipped;
+            return;
         case bufferSizeShort:
             settings.bufferSize = atLeastOneOr(
                 optionNumber(argument), static_cast<std::int32_t>(Settings::defaultBufferSize));

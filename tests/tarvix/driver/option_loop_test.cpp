@@ -34,6 +34,7 @@ void expectSettings(const Settings& actual, const Settings& expected) {
     EXPECT_EQ(actual.append, expected.append);
     EXPECT_EQ(actual.numThreadCounts, expected.numThreadCounts);
     EXPECT_EQ(actual.verbosity, expected.verbosity);
+    EXPECT_EQ(actual.vendorCheck, expected.vendorCheck);
 }
 
 // Every test starts from the program's start: initial settings and a fresh parser.
@@ -179,6 +180,16 @@ const SettingsCase settingsCases[] = {
          s.append = true;
          s.bindToCore = false;
      }},
+    {"SkipVendorCheck",
+     {"--skip-vendor-check"},
+     [](Settings& s) { s.vendorCheck = generators::VendorCheck::skipped; }},
+    // No other long option begins with s.
+    {"SkipVendorCheckAbbreviated",
+     {"--s", "-t", "2"},
+     [](Settings& s) {
+         s.vendorCheck = generators::VendorCheck::skipped;
+         counts(s, {2});
+     }},
     {"VerboseTwice", {"-v", "-v"}, [](Settings& s) { s.verbosity = 2; }},
     {"VerboseClustered", {"-vv"}, [](Settings& s) { s.verbosity = 2; }},
     {"VerboseMixed", {"-vvv", "-v"}, [](Settings& s) { s.verbosity = 4; }},
@@ -259,6 +270,10 @@ const HelpCase helpCases[] = {
     {"StopsAtTheFirstError", {"-x", "-y"}, "unknown option -- x\n", 1},
     {"HelpAfterAnError", {"-x", "-h"}, "unknown option -- x\n", 1},
     {"ErrorAfterHelpIsNeverRead", {"-h", "-x"}, "", 0},
+    {"SkipVendorCheckWithValue",
+     {"--skip-vendor-check=1"},
+     "option doesn't take an argument -- skip-vendor-check\n",
+     1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, OptionLoopHelp, ::testing::ValuesIn(helpCases),
