@@ -60,9 +60,11 @@ void TestHooks::restoreAll() {
     platform::test_hooks::overrideTickCount(nullptr);
     platform::test_hooks::overrideSystemRandom(nullptr);
     tarvix::test_hooks::setWarmUpIncrements(tarvix::fullWarmUpIncrements);
+    tarvix::test_hooks::setStuckInstructionCheck(nullptr);
     tarvix::test_hooks::scriptPassTimes(nullptr);
     tarvix::test_hooks::scriptWallTime(nullptr);
     generators::test_hooks::limitMersenneTwisterForm(generators::twister::Form::avx2);
+    platform::test_hooks::setSystemFileRoot("");
 }
 
 void TestHooks::playProcessor(const FakeProcessor& processor) {
@@ -121,6 +123,10 @@ void TestHooks::shortenWarmUp() {
     tarvix::test_hooks::setWarmUpIncrements(shortWarmUp);
 }
 
+void TestHooks::findStuckInstructionWith(tarvix::test_hooks::StuckInstructionCheck check) {
+    tarvix::test_hooks::setStuckInstructionCheck(check);
+}
+
 void TestHooks::scriptPassTimes(tarvix::test_hooks::PassTimeSource source) {
     tarvix::test_hooks::scriptPassTimes(source);
 }
@@ -131,6 +137,10 @@ void TestHooks::scriptWallTime(tarvix::test_hooks::WallTimeSource wall) {
 
 void TestHooks::limitMersenneTwisterForm(generators::twister::Form widest) {
     generators::test_hooks::limitMersenneTwisterForm(widest);
+}
+
+void TestHooks::readSystemFilesBelow(const std::filesystem::path& root) {
+    platform::test_hooks::setSystemFileRoot(root.string());
 }
 
 }  // namespace testsupport

@@ -1,5 +1,6 @@
 #include "tarvix/driver/driver.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -10,10 +11,14 @@
 #include "generators/multiplicative_congruential.h"
 #include "generators/multiply_with_carry.h"
 #include "platform/console.h"
+#include "platform/process_setup.h"
 #include "platform/threads.h"
 #include "tarvix/bench/benchmark_run.h"
+#include "tarvix/bench/run_failures.h"
+#include "tarvix/bench/run_limits.h"
 #include "tarvix/driver/feature_report.h"
 #include "tarvix/driver/option_loop.h"
+#include "tarvix/driver/stuck_instruction_guard.h"
 
 namespace tarvix {
 namespace {
@@ -21,6 +26,11 @@ constexpr int megabyteShift = 20;
 
 void printLine(const std::string& line) {
     platform::printLine(std::cout, line);
+}
+
+std::int32_t largestThreadCount(const Settings& prepared) {
+    const auto counts = prepared.threadCounts.begin();
+    return *std::max_element(counts, counts + std::max(prepared.numThreadCounts, 1));
 }
 
 void printThreadCountHeader(std::int32_t threadCount) {
@@ -45,6 +55,16 @@ void prepareRuns() {
     platform::SetPriorityClass(platform::GetCurrentProcess(), HIGH_PRIORITY_CLASS);
 }
 
+bool hardwareRunsTakePlace() {
+    return generators::hardwareRngUsable(settings.vendorCheck);
+}
+
+void guardAgainstStuckInstruction() {
+    if (settings.vendorCheck == generators::VendorCheck::skipped && hardwareRunsTakePlace()) {
+        refuseStuckInstruction();
+    }
+}
+
 RunSettings runSettingsOf(const Settings& prepared) {
     RunSettings run;
     run.bufferSize = prepared.bufferSize;
@@ -61,7 +81,7 @@ void runGenerators(std::int32_t threadCount, const RunSettings& run) {
     runBenchmark<generators::MultiplyWithCarry>(threadCount, run);
     runBenchmark<generators::MultiplicativeCongruential<1>>(threadCount, run);
     runBenchmark<generators::MersenneTwister>(threadCount, run);
-    if (generators::hardwareRngSupported()) {
+    if (hardwareRunsTakePlace()) {
         runBenchmark<generators::Tarvix16>(threadCount, run);
         runBenchmark<generators::Tarvix32>(threadCount, run);
         runBenchmark<generators::Tarvix64>(threadCount, run);
@@ -81,9 +101,15 @@ void runAllThreadCounts() {
 }
 
 int runProgram(int argc, char** argv) {
+    platform::occupyClosedStandardStreams();
+    platform::ignoreWriteSignals();
     readCommandLine(argc, argv);
+    guardAgainstStuckInstruction();
     prepareRuns();
+    // Before the first run, so that a refusal comes before any file is touched.
+    refuseRunsBeyondLimits(largestThreadCount(settings), runSettingsOf(settings));
     runAllThreadCounts();
+    failIfOutputLost();
     return 0;
 }
 

@@ -15,6 +15,7 @@ enum OptionCode : std::int32_t {
     threadsLong = 6,
     appendLong = 7,
     versionLong = 8,
+    skipVendorCheckLong = 9,
     helpQuestion = '?',
     helpShort = 'h',
     iterationsShort = 'i',
