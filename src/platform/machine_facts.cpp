@@ -190,7 +190,7 @@ std::int64_t clockMhz(const fs::path& root) {
 
 std::vector<CacheFacts> firstProcessorCaches(const fs::path& root) {
     const fs::path cacheDirectory = root / "sys/devices/system/cpu/cpu0/cache";
-    std::vector<std::pair<std::int64_t, CacheFacts>> indexed;
+    std::vector<std::pair<std::int64_t, CacheFacts> > indexed;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(cacheDirectory, error)) {
         const std::string name = entry.path().filename().string();

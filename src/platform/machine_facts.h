@@ -23,8 +23,8 @@ struct CacheFacts {
 };
 
 struct ProcessorIdentity {
-    std::string vendor;     // CPUID leaf 0, e.g. "AuthenticAMD"
-    std::string modelName;  // the brand string of CPUID leaves 0x80000002 to 0x80000004
+    std::string vendor;              // CPUID leaf 0, e.g. "AuthenticAMD"
+    std::string modelName;           // the brand string of CPUID leaves 0x80000002 to 0x80000004
     bool hypervisorPresent = false;  // CPUID leaf 1, ECX bit 31
 };
 
@@ -35,7 +35,7 @@ struct MachineFacts {
     std::string frequencyGovernor = unknownFact;
     // True when the processors' frequency may change under a governor other than "performance".
     bool cpuScalingEnabled = false;
-    std::vector<CacheFacts> caches;  // those of the first logical processor
+    std::vector<CacheFacts> caches;   // those of the first logical processor
     std::vector<double> loadAverage;  // 1, 5 and 15 minutes; empty where the system has none
     ProcessorIdentity processor;
 };

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "tarvix/bench/pass_spread.h"
+
+namespace tarvix {
+
+// The figures of one finished run, as its result line shows them.
+struct RunResult {
+    std::string_view label;
+    std::int32_t threadCount = 0;
+    // The workers' best pass times summed and divided by the thread count, truncated.
+    std::int64_t averageBestMs = 0;
+    std::int64_t wallMs = 0;
+    double rate = 0;  // MByte/s
+    // The hardware generators' failure counts, summed over the workers.
+    std::int64_t invalid = 0;
+    std::int64_t exceeded = 0;
+    // The finer pass times behind the whole milliseconds, for the result files.
+    PassSpread passMicroseconds;
+};
+
+}  // namespace tarvix
