@@ -19,7 +19,7 @@
 #include "generators/multiplicative_congruential.h"
 #include "generators/multiply_with_carry.h"
 #include "reference_loops.h"
-#include "tarvix/bench/benchmark_run.h"
+#include "tarvix/bench/generator_thread.h"
 
 namespace {
 

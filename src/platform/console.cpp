@@ -51,6 +51,10 @@ std::string consoleText(std::string_view utf8) {
 #endif
 }
 
+void printLine(std::ostream& stream, std::string_view utf8) {
+    stream << consoleText(utf8) << '\n' << std::flush;
+}
+
 namespace {
 constexpr std::uint32_t replacementCharacter = 0xFFFD;
 

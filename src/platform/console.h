@@ -12,6 +12,7 @@
 // standard stream behind the handle, which is what a terminal there expects.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,11 @@
 namespace platform {
 
 std::string consoleText(std::string_view utf8);
+
+// Writes one line, given in UTF-8, in the console's encoding, then the line end, and flushes, so
+// that the line is complete on the console before the next one begins. Every line the programs
+// print goes through here.
+void printLine(std::ostream& stream, std::string_view utf8);
 
 // The conversion itself, on every system, for the Windows build and for tests.
 std::string utf8ToWindows1252(std::string_view utf8);

@@ -4,8 +4,8 @@
 
 namespace platform {
 namespace {
-testing::CpuidSource cpuidOverride = nullptr;
-testing::HardwareRandom32Source hardwareRandom32Override = nullptr;
+test_hooks::CpuidSource cpuidOverride = nullptr;
+test_hooks::HardwareRandom32Source hardwareRandom32Override = nullptr;
 }  // namespace
 
 CpuidRegisters cpuid(std::uint32_t leaf, std::uint32_t subleaf) {
@@ -24,11 +24,11 @@ TARVIX_HARDWARE_RANDOM_TARGET bool hardwareRandom32(std::uint32_t& value) {
     return HardwareRandomInstruction::execute(value);
 }
 
-void testing::overrideCpuid(CpuidSource source) {
+void test_hooks::overrideCpuid(CpuidSource source) {
     cpuidOverride = source;
 }
 
-void testing::overrideHardwareRandom32(HardwareRandom32Source source) {
+void test_hooks::overrideHardwareRandom32(HardwareRandom32Source source) {
     hardwareRandom32Override = source;
 }
 

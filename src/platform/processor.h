@@ -56,7 +56,7 @@ struct HardwareRandomInstruction {
 #endif
 };
 
-namespace testing {
+namespace test_hooks {
 // Replace what CPUID answers and what the 32-bit draw of hardwareRandom32 delivers, so that tests
 // can play other processors. Null restores the processor's own answers. The measured loops of the
 // hardware generators never consult these.
@@ -64,6 +64,6 @@ using CpuidSource = CpuidRegisters (*)(std::uint32_t leaf, std::uint32_t subleaf
 using HardwareRandom32Source = bool (*)(std::uint32_t& value);
 void overrideCpuid(CpuidSource source);
 void overrideHardwareRandom32(HardwareRandom32Source source);
-}  // namespace testing
+}  // namespace test_hooks
 
 }  // namespace platform

@@ -15,8 +15,8 @@
 
 namespace platform {
 namespace {
-testing::VersionSource versionOverride = nullptr;
-testing::RandomSource randomOverride = nullptr;
+test_hooks::VersionSource versionOverride = nullptr;
+test_hooks::RandomSource randomOverride = nullptr;
 }  // namespace
 
 #ifdef _WIN32
@@ -119,10 +119,10 @@ std::uint64_t physicalMemoryBytes() {
 
 #endif
 
-void testing::overrideReportedVersion(VersionSource source) {
+void test_hooks::overrideReportedVersion(VersionSource source) {
     versionOverride = source;
 }
-void testing::overrideRandS(RandomSource source) {
+void test_hooks::overrideRandS(RandomSource source) {
     randomOverride = source;
 }
 

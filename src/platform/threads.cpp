@@ -1,5 +1,19 @@
 #include "platform/threads.h"
 
+#include <algorithm>
+
+namespace platform {
+
+void waitForAllThreads(const HANDLE* handles, std::int32_t count) {
+    constexpr auto batchSize = static_cast<std::int32_t>(MAXIMUM_WAIT_OBJECTS);
+    for (std::int32_t first = 0; first < count; first += batchSize) {
+        const auto batch = static_cast<DWORD>(std::min(count - first, batchSize));
+        WaitForMultipleObjects(batch, handles + first, TRUE, INFINITE);
+    }
+}
+
+}  // namespace platform
+
 #ifdef _WIN32
 
 namespace platform {

@@ -37,6 +37,10 @@ BOOL SetPriorityClass(HANDLE process, DWORD priorityClass);
 BOOL SetThreadPriority(HANDLE thread, int priority);
 #endif
 
+// Waits until every thread in `handles` has ended, in batches of the MAXIMUM_WAIT_OBJECTS handles
+// that one system wait accepts, so that any number of threads can be waited for.
+void waitForAllThreads(const HANDLE* handles, std::int32_t count);
+
 // Pins the calling thread to one logical processor, numbered among the processors this process
 // may run on (0 to processorCount() - 1). Returns false when the system refuses.
 //

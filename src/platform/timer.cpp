@@ -6,7 +6,7 @@
 
 namespace platform {
 namespace {
-testing::TickCountSource tickCountOverride = nullptr;
+test_hooks::TickCountSource tickCountOverride = nullptr;
 }
 
 #ifdef _WIN32
@@ -56,7 +56,7 @@ DWORD GetTickCount() {
 
 #endif
 
-void testing::overrideTickCount(TickCountSource source) {
+void test_hooks::overrideTickCount(TickCountSource source) {
     tickCountOverride = source;
 }
 

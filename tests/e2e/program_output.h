@@ -11,6 +11,7 @@
 
 #include "generators/hardware_rng_support.h"
 #include "support/process.h"
+#include "support/result_line.h"
 
 namespace e2e {
 
@@ -64,8 +65,7 @@ inline const std::string mersenneTwisterLabel = "  Mersenne-Twister   ";
 
 // Each result line of `output` as "<result>\n": its times and rates differ from run to run.
 inline std::string withResultsMasked(const std::string& output) {
-    static const std::regex resultLine(
-        R"( {0,4}\d+ ms, +(\d+\.\d\d|inf) MByte/s(\(invalid: \d+, exceeded: \d+\))?\n)");
+    static const std::regex resultLine(testsupport::resultLineShape + "\n");
     return std::regex_replace(output, resultLine, "<result>\n");
 }
 

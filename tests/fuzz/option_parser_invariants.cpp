@@ -310,7 +310,7 @@ std::string findInvariantViolation(const CommandLine& commandLine) {
         unsetenv("POSIXLY_CORRECT");
     }
     ArgumentVector vector(commandLine.words);
-    tarvix::testing::resetOptionParser();
+    tarvix::test_hooks::resetOptionParser();
     ErrorStreamCapture errors;
     if (!errors.works()) {
         return "the error stream could not be captured";

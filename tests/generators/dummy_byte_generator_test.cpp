@@ -6,15 +6,17 @@
 #include <array>
 #include <cstdint>
 
-#include "support/seams.h"
+#include "support/test_hooks.h"
 
 namespace {
 
-using testsupport::seedsDrawn;
+using testsupport::TestHooks;
 
-class DummyByteGeneratorTest : public testsupport::SeamFixture {
+class DummyByteGeneratorTest : public ::testing::Test {
   protected:
-    void SetUp() override { testsupport::countSeedsDrawnFromRandS(); }
+    void SetUp() override { hooks_.countSeedsDrawnFromRandS(); }
+
+    TestHooks hooks_;
 };
 
 TEST_F(DummyByteGeneratorTest, EveryWayOfDrawingYieldsZero) {
@@ -34,12 +36,12 @@ TEST_F(DummyByteGeneratorTest, EveryWayOfDrawingYieldsZero) {
 
 TEST_F(DummyByteGeneratorTest, DrawsExactlyOneSeedPerConstruction) {
     generators::DummyByteGenerator first;
-    EXPECT_EQ(seedsDrawn(), 1);
+    EXPECT_EQ(TestHooks::seedsDrawn(), 1);
     generators::DummyByteGenerator second;
-    EXPECT_EQ(seedsDrawn(), 2);
+    EXPECT_EQ(TestHooks::seedsDrawn(), 2);
     second.setSeed(0xFF);
     EXPECT_EQ(second.next(), 0);
-    EXPECT_EQ(seedsDrawn(), 2);
+    EXPECT_EQ(TestHooks::seedsDrawn(), 2);
 }
 
 // A generator whose next counts upwards shows that the defaults pass values on unchanged.
@@ -60,7 +62,7 @@ TEST_F(DummyByteGeneratorTest, DefaultsPassTheValuesOfNextThrough) {
     EXPECT_EQ(value, 0xFFF1);
     EXPECT_EQ(base(), 0xFFF2);
     EXPECT_EQ(base.next(), 0xFFF3);
-    EXPECT_EQ(seedsDrawn(), 1);
+    EXPECT_EQ(TestHooks::seedsDrawn(), 1);
 }
 
 }  // namespace

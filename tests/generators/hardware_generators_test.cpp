@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/processor.h"
-#include "support/seams.h"
+#include "support/test_hooks.h"
 
 namespace {
 
@@ -74,14 +74,16 @@ std::vector<Execution> then(std::vector<Execution> first, Execution last) {
     return first;
 }
 
-using testsupport::seedsDrawn;
+using testsupport::TestHooks;
 
-class ScriptedTarvix : public testsupport::SeamFixture {
+class ScriptedTarvix : public ::testing::Test {
   protected:
     void SetUp() override {
-        testsupport::countSeedsDrawnFromRandS();
+        hooks_.countSeedsDrawnFromRandS();
         ScriptedInstruction::play({});
     }
+
+    TestHooks hooks_;
 };
 
 struct RetryCase {
@@ -181,7 +183,7 @@ TEST_F(ScriptedTarvix, DrawingOnlyThroughNextAndCallKeepsTheCountersAtZero) {
 
 TEST_F(ScriptedTarvix, ConstructionDrawsOneSeedAndSeedsChangeNothing) {
     Scripted32 generator;
-    EXPECT_EQ(seedsDrawn(), 1);
+    EXPECT_EQ(TestHooks::seedsDrawn(), 1);
     EXPECT_EQ(ScriptedInstruction::executed, 0u);
     EXPECT_EQ(generator.invalidCount, 0);
     EXPECT_EQ(generator.exceededCount, 0);
@@ -189,7 +191,7 @@ TEST_F(ScriptedTarvix, ConstructionDrawsOneSeedAndSeedsChangeNothing) {
     generator.setSeed(0xFFFFFFFF);
     ScriptedInstruction::play({delivers(42)});
     EXPECT_EQ(generator.next(), 42u);
-    EXPECT_EQ(seedsDrawn(), 1);
+    EXPECT_EQ(TestHooks::seedsDrawn(), 1);
 }
 
 // Each width draws at its own width, one execution per value, through get and through next alike.

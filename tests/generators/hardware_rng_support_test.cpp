@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/seams.h"
+#include "support/test_hooks.h"
 
 namespace {
 
@@ -18,11 +18,13 @@ void PrintTo(const SupportCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class HardwareRngSupport : public testsupport::SeamFixture,
-                           public ::testing::WithParamInterface<SupportCase> {};
+class HardwareRngSupport : public ::testing::TestWithParam<SupportCase> {
+  protected:
+    testsupport::TestHooks hooks_;
+};
 
 TEST_P(HardwareRngSupport, RequiresIntelAndBit30) {
-    testsupport::playProcessor(GetParam().processor);
+    hooks_.playProcessor(GetParam().processor);
     EXPECT_EQ(generators::hardwareRngSupported(), GetParam().supported);
 }
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "known_answers.h"
-#include "support/fixed_seeds.h"
+#include "support/test_hooks.h"
 
 namespace {
 
@@ -18,7 +18,8 @@ using Block = std::array<std::uint32_t, MersenneTwister::stateSize>;
 // Any generator will do where a test sets the state itself.
 class MersenneTwisterTest : public ::testing::Test {
   protected:
-    testsupport::FixedSeeds seeds_{{0xDEADBEEF}};
+    testsupport::TestHooks hooks_;
+    const bool seedsFixed_ = (hooks_.fixSeeds({0xDEADBEEF}), true);
     MersenneTwister generator_;
 };
 
@@ -55,7 +56,8 @@ class MersenneTwisterKnownAnswers : public ::testing::TestWithParam<KnownValues>
 // 10000 draws are discarded, 16 regenerations among them: the first value delivered is word 16
 // of the 16th regenerated block.
 TEST_P(MersenneTwisterKnownAnswers, DeliversTheKnownValuesAfterSetSeed) {
-    testsupport::FixedSeeds seeds({0xDEADBEEF});
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({0xDEADBEEF});
     MersenneTwister generator;
     generators::AbstractRandomNumberGenerator<std::uint32_t>& interface = generator;
 
@@ -65,10 +67,11 @@ TEST_P(MersenneTwisterKnownAnswers, DeliversTheKnownValuesAfterSetSeed) {
 }
 
 TEST_P(MersenneTwisterKnownAnswers, DeliversTheSameValuesWhenConstructedFromTheSeed) {
-    testsupport::FixedSeeds seeds({GetParam().seed});
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({GetParam().seed});
     MersenneTwister generator;
 
-    EXPECT_EQ(testsupport::FixedSeeds::drawn(), 1u);
+    EXPECT_EQ(testsupport::TestHooks::fixedSeedsDrawn(), 1u);
     EXPECT_EQ(firstValues<4>(generator), GetParam().values);
 }
 

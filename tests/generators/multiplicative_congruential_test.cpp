@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "known_answers.h"
-#include "support/fixed_seeds.h"
+#include "support/test_hooks.h"
 
 namespace {
 
@@ -23,10 +23,11 @@ class CongruentialKnownAnswers : public ::testing::TestWithParam<KnownBytes> {};
 // The seed source's high bits must not reach the state: only the low byte seeds.
 TEST_P(CongruentialKnownAnswers, SeedsFromTheLowByteOfOneDrawAndYieldsTheKnownBytes) {
     const KnownBytes& known = GetParam();
-    testsupport::FixedSeeds seeds({0xA5C3E700u | known.seed});
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({0xA5C3E700u | known.seed});
     Congruential generator;
 
-    EXPECT_EQ(testsupport::FixedSeeds::drawn(), 1u);
+    EXPECT_EQ(testsupport::TestHooks::fixedSeedsDrawn(), 1u);
     EXPECT_EQ(generator.state, known.seed);
     EXPECT_EQ(firstValues<8>(generator), known.bytes);
 }
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, CongruentialKnownAnswers,
                          bySeed<KnownBytes>);
 
 TEST(Congruential, SetSeedLeavesTheStateAndTheSequenceAlone) {
-    testsupport::FixedSeeds seeds({1});
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({1});
     Congruential generator;
     generators::AbstractRandomNumberGenerator<std::uint8_t>& interface = generator;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "known_answers.h"
-#include "support/fixed_seeds.h"
+#include "support/test_hooks.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ class MultiplyWithCarryKnownAnswers : public ::testing::TestWithParam<KnownValue
 
 // After the fill, 19 values are discarded: the first value delivered is the recurrence's 20th.
 TEST_P(MultiplyWithCarryKnownAnswers, DeliversTheKnownValuesAfterSetSeed) {
-    testsupport::FixedSeeds seeds({0x0BADF00D});
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({0x0BADF00D});
     MultiplyWithCarry generator;
     generators::AbstractRandomNumberGenerator<std::uint32_t>& interface = generator;
 
@@ -51,10 +52,11 @@ TEST_P(MultiplyWithCarryKnownAnswers, DeliversTheKnownValuesAfterSetSeed) {
 // The construction's first seeding, from the fixed seed, leaves no trace: a generator built from
 // a seed delivers what setSeed with that seed gives.
 TEST_P(MultiplyWithCarryKnownAnswers, DeliversTheSameValuesWhenConstructedFromTheSeed) {
-    testsupport::FixedSeeds seeds({GetParam().seed});
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({GetParam().seed});
     MultiplyWithCarry generator;
 
-    EXPECT_EQ(testsupport::FixedSeeds::drawn(), 1u);
+    EXPECT_EQ(testsupport::TestHooks::fixedSeedsDrawn(), 1u);
     EXPECT_EQ(firstValues<4>(generator), GetParam().values);
 }
 
@@ -66,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every word, the carry included, comes from the seed alone, whatever the generator held before.
 TEST(MultiplyWithCarry, SetSeedReplacesTheWholeState) {
-    testsupport::FixedSeeds seeds({0x12345678, 0x9ABCDEF0});
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({0x12345678, 0x9ABCDEF0});
     MultiplyWithCarry fromSource;
     MultiplyWithCarry reseeded;
     reseeded.next();

@@ -8,7 +8,7 @@
 #include "platform/processor.h"
 #include "platform/system_info.h"
 #include "platform/timer.h"
-#include "support/seams.h"
+#include "support/test_hooks.h"
 
 namespace {
 
@@ -48,21 +48,23 @@ bool scriptedInvalidHardwareDraw(std::uint32_t& value) {
     return false;
 }
 
-class SeedSource : public testsupport::SeamFixture {
+class SeedSource : public ::testing::Test {
   protected:
     void SetUp() override {
         calls = {};
-        platform::testing::overrideReportedVersion(&reportVersion);
-        platform::testing::overrideRandS(&scriptedRandS);
-        platform::testing::overrideTickCount(&scriptedTick);
-        platform::testing::overrideHardwareRandom32(&scriptedInvalidHardwareDraw);
+        hooks_.reportVersion(&reportVersion);
+        hooks_.drawRandS(&scriptedRandS);
+        hooks_.tickCount(&scriptedTick);
+        hooks_.drawHardwareRandom32(&scriptedInvalidHardwareDraw);
     }
 
     void onWindows(DWORD major, DWORD minor) {
-        testsupport::playProcessor(testsupport::amdWithInstruction);
+        hooks_.playProcessor(testsupport::amdWithInstruction);
         reportedMajor = major;
         reportedMinor = minor;
     }
+
+    testsupport::TestHooks hooks_;
 };
 
 struct VersionCase {
@@ -100,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(ReportedVersions, SeedSourceVersions,
                          });
 
 TEST_F(SeedSource, HardwareDrawIsUsedWithoutAskingTheSystem) {
-    testsupport::playProcessor(testsupport::intelWithInstruction);
+    hooks_.playProcessor(testsupport::intelWithInstruction);
     sourceValue = hardwareValue;
     EXPECT_EQ(generators::getSeed<std::uint32_t>(), hardwareValue);
     EXPECT_EQ(calls.hardware, 1);
@@ -108,7 +110,7 @@ TEST_F(SeedSource, HardwareDrawIsUsedWithoutAskingTheSystem) {
 }
 
 TEST_F(SeedSource, NarrowsOneSourceValueToEachWidth) {
-    testsupport::playProcessor(testsupport::intelWithInstruction);
+    hooks_.playProcessor(testsupport::intelWithInstruction);
     sourceValue = hardwareValue;
     EXPECT_EQ(generators::getSeed<std::uint8_t>(), 0xEF);
     EXPECT_EQ(generators::getSeed<std::uint16_t>(), 0xBEEF);
@@ -126,7 +128,7 @@ TEST_F(SeedSource, EightBitSeedUnderVersion60IsTheTickCountsLowByte) {
 TEST_F(SeedSource, SixtyFourBitSeedNeverExceeds32BitsOnAnyBranch) {
     constexpr std::uint64_t largest = std::numeric_limits<std::uint32_t>::max();
     sourceValue = 0xFFFFFFFF;
-    testsupport::playProcessor(testsupport::intelWithInstruction);
+    hooks_.playProcessor(testsupport::intelWithInstruction);
     EXPECT_EQ(generators::getSeed<std::uint64_t>(), largest);
     onWindows(6, 1);
     EXPECT_EQ(generators::getSeed<std::uint64_t>(), largest);

@@ -2,14 +2,17 @@
 // programs of the platform.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/system_info.h"
 #include "platform/threads.h"
+#include "support/worker_threads.h"
 
 namespace {
 
@@ -29,6 +32,33 @@ TEST(Threads, SuspendedThreadRunsOnlyOnceResumed) {
     EXPECT_EQ(platform::WaitForMultipleObjects(1, &thread, TRUE, INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(ran.load(), 1);
     EXPECT_TRUE(platform::CloseHandle(thread));
+}
+
+DWORD WINAPI finishLate(LPVOID parameter) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    static_cast<std::atomic<int>*>(parameter)->store(1);
+    return 0;
+}
+
+// The system's wait takes at most 64 handles; the run has up to 256 workers and must not read a
+// record before its worker has ended.
+TEST(WaitForAllThreads, ReturnsOnlyAfterEveryOneOfMoreThanSixtyFourThreads) {
+    constexpr int count = 130;
+    std::array<std::atomic<int>, count> finished{};
+    const std::vector<HANDLE> handles = testsupport::createSuspendedThreads(&finishLate, finished);
+    for (HANDLE handle : handles) {
+        ASSERT_NE(handle, nullptr);
+    }
+    for (HANDLE handle : handles) {
+        platform::ResumeThread(handle);
+    }
+    platform::waitForAllThreads(handles.data(), count);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(finished[static_cast<std::size_t>(i)].load(), 1) << "thread " << i;
+    }
+    for (HANDLE handle : handles) {
+        platform::CloseHandle(handle);
+    }
 }
 
 // Windows tells 6.2 to a program whose manifest declares no Windows versions (the test programs

@@ -14,7 +14,7 @@
 #include "platform/console.h"
 #include "support/child.h"
 #include "support/process.h"
-#include "support/seams.h"
+#include "support/test_hooks.h"
 
 namespace {
 
@@ -37,12 +37,14 @@ void PrintTo(const CheckerCase& testCase, std::ostream* out) {
     *out << testCase.name;
 }
 
-class SupportChecker : public testsupport::SeamFixture,
-                       public ::testing::WithParamInterface<CheckerCase> {};
+class SupportChecker : public ::testing::TestWithParam<CheckerCase> {
+  protected:
+    testsupport::TestHooks hooks_;
+};
 
 TEST_P(SupportChecker, WritesOneLineAndAnswersWithItsExitCode) {
-    const auto result = testsupport::runInChild([] {
-        testsupport::playProcessor(GetParam().processor);
+    const auto result = testsupport::runInChild([this] {
+        hooks_.playProcessor(GetParam().processor);
         std::exit(tarvixck::reportSupport());
     });
     EXPECT_EQ(result.standardOutput, GetParam().line);

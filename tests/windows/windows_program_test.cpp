@@ -13,6 +13,7 @@
 #include "generators/hardware_rng_support.h"
 #include "platform/console.h"
 #include "support/process.h"
+#include "support/result_line.h"
 
 namespace {
 
@@ -103,10 +104,7 @@ class RunOutput {
         const std::size_t end = bytes_.find("\r\n", position_);
         ASSERT_NE(end, std::string::npos) << label;
         const std::string result = bytes_.substr(position_, end - position_);
-        EXPECT_TRUE(std::regex_match(
-            result,
-            std::regex(R"( {0,4}\d+ ms, +\d+\.\d\d MByte/s(\(invalid: \d+, exceeded: \d+\))?)")))
-            << label << ": " << result;
+        EXPECT_TRUE(testsupport::isResultLine(result)) << label << ": " << result;
         position_ = end + 2;
     }
 

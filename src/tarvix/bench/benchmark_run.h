@@ -1,137 +1,85 @@
 // One measured run of one generator class with N worker threads.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <iostream>
-#include <limits>
 #include <memory>
 #include <new>
-#include <string>
 #include <string_view>
 
 #include "platform/system_info.h"
 #include "platform/threads.h"
 #include "tarvix/bench/benchmark_runs.h"
-#include "tarvix/bench/run_report.h"
-#include "tarvix/bench/stopwatch.h"
+#include "tarvix/bench/generator_thread.h"
+#include "tarvix/bench/run_failures.h"
+#include "tarvix/bench/run_result.h"
+#include "tarvix/bench/run_settings.h"
+#include "tarvix/bench/run_texts.h"
 #include "tarvix/bench/thread_params.h"
-#include "tarvix/driver/settings.h"
 
 namespace tarvix {
 
-// A fill pass: one get per element, first to last.
-template <typename G, typename T>
-inline void fillPass(G& generator, T* buffer, std::int64_t elementCount) {
-    for (std::int64_t i = 0; i < elementCount; ++i) {
-        generator.get(buffer[i]);
-    }
-}
+// A run's workers: their records, which own the buffers and thread handles, and the same handles
+// in worker order for resuming and waiting. Releasing it closes the handles and frees the buffers.
+template <typename T>
+struct Workers {
+    std::int32_t count = 0;
+    std::unique_ptr<HANDLE[]> handles;
+    std::unique_ptr<ThreadParams<T>[]> params;
+};
 
-// A draw-only pass: as many values as the buffer would hold, each discarded.
-template <typename G>
-inline void drawPass(G& generator, std::int64_t elementCount) {
-    for (std::int64_t i = 0; i < elementCount; ++i) {
-        generator();
-    }
-}
+// The run's output file, open when the run has a file and writes to files; not open otherwise.
+// Ends the program when the file cannot be opened.
+std::ofstream openOutputFile(std::string_view fileName, const RunSettings& run);
 
-// The worker: pins and raises itself, builds its own generator, makes its timed passes and keeps
-// the shortest. Touches nothing but its own record, buffer and generator.
+// Prints the label and "Warm-up ...", spins through the warm-up, and shows "Generieren ..." in its
+// place.
+void warmUpBehindLabel(std::string_view label);
+
+// Resumes every worker, worker 0 first, waits until all have ended, and returns the wall time of
+// that in whole milliseconds; then clears "Generieren ...".
+std::int64_t timeWorkers(const HANDLE* handles, std::int32_t count);
+
+// Writes `bytes` of one buffer, in pieces that every system's file layer accepts in one call.
+void writeBuffer(std::ofstream& file, const void* buffer, std::int64_t bytes);
+
+// "Schreiben ..." while one buffer is written, and the backspaces that clear it afterwards.
+void showWriting();
+void clearWriting();
+
+// Prints the result line, ending the line that the label began.
+void printResult(const RunResult& result);
+
+// Creates the records, buffers and suspended threads of `count` workers of generator class G.
+// Ends the program when a record, buffer or thread cannot be had; no worker has been resumed then,
+// so none can touch a record.
 template <typename G>
-DWORD WINAPI generatorThread(LPVOID parameter) {
+Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSettings& run) {
     using T = typename G::ValueType;
-    auto& params = *static_cast<ThreadParams<T>*>(parameter);
-
-    if (settings.bindToCore) {
-        platform::pinCurrentThreadToProcessor(params.threadIndex % params.numCores);
-    }
-    platform::SetThreadPriority(platform::GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
-
-    G generator;
-    const std::int64_t elementCount = params.bufferSize / static_cast<std::int64_t>(sizeof(T));
-    std::int64_t best = std::numeric_limits<std::int64_t>::max();
-    for (std::int32_t pass = 0; pass < params.iterations; ++pass) {
-        std::int64_t passMs = 0;
-        {
-            Stopwatch stopwatch(passMs);
-            if (params.writeToMemory) {
-                fillPass(generator, params.buffer, elementCount);
-            } else {
-                drawPass(generator, elementCount);
-            }
-        }
-        best = std::min(best, passMs);
-        params.invalid = generator.invalidCount;
-        params.exceeded = generator.exceededCount;
-    }
-    params.bestMs = best;
-    return 0;
-}
-
-namespace detail {
-
-// Writes one buffer, in pieces that every system's file layer accepts in one call.
-inline void writeBuffer(std::ofstream& file, const void* buffer, std::int64_t bytes) {
-    constexpr std::int64_t pieceSize = std::int64_t{1} << 30;
-    const auto* data = static_cast<const char*>(buffer);
-    for (std::int64_t offset = 0; offset < bytes && file; offset += pieceSize) {
-        file.write(data + offset,
-                   static_cast<std::streamsize>(std::min(pieceSize, bytes - offset)));
-    }
-}
-
-}  // namespace detail
-
-// Measures generator class G with `threadCount` workers (at least 1). Returns after every worker
-// has ended and everything the run allocated has been released. Ends the process with exit code
-// 1 when its file cannot be opened or written, or when its threads or buffers cannot be had.
-//
-// The product always warms up in full; tests may ask for a shorter warm-up.
-template <typename G>
-void runBenchmark(std::int32_t threadCount, std::uint64_t warmUpIncrements = fullWarmUpIncrements) {
-    using T = typename G::ValueType;
-    using Run = BenchmarkRun<G>;
-    constexpr std::string_view label = Run::label;
-    constexpr std::string_view fileName = Run::fileName;
-
-    if (settings.writeToMemory) {
-        refuseBuffersBeyondPhysicalMemory(threadCount, settings.bufferSize);
-    }
-
-    std::ofstream file;
-    if (!fileName.empty() && settings.writeToFile) {
-        const auto mode =
-            std::ios::out | std::ios::binary | (settings.append ? std::ios::app : std::ios::trunc);
-        file.open(std::string(fileName), mode);
-        if (!file.is_open() || file.fail()) {
-            failOpening(fileName);
-        }
-    }
-
-    std::unique_ptr<HANDLE[]> handles(new (std::nothrow) HANDLE[threadCount]);
-    std::unique_ptr<ThreadParams<T>[]> params(new (std::nothrow) ThreadParams<T>[threadCount]);
-    if (!handles || !params) {
-        failAllocatingRecords(threadCount);
+    Workers<T> workers;
+    workers.count = count;
+    workers.handles.reset(new (std::nothrow) HANDLE[count]);
+    workers.params.reset(new (std::nothrow) ThreadParams<T>[count]);
+    if (!workers.handles || !workers.params) {
+        failAllocatingRecords(count);
     }
 
     SYSTEM_INFO systemInfo{};
     platform::GetSystemInfo(&systemInfo);
 
-    const std::int64_t elementCount = settings.bufferSize / static_cast<std::int64_t>(sizeof(T));
-    for (std::int32_t i = 0; i < threadCount; ++i) {
-        ThreadParams<T>& record = params[i];
-        record.writeToMemory = settings.writeToMemory;
-        record.bufferSize = settings.bufferSize;
-        record.iterations = settings.iterations;
+    const std::int64_t elementCount = run.bufferSize / static_cast<std::int64_t>(sizeof(T));
+    for (std::int32_t i = 0; i < count; ++i) {
+        ThreadParams<T>& record = workers.params[i];
+        record.writeToMemory = run.writeToMemory;
+        record.bufferSize = run.bufferSize;
+        record.iterations = run.iterations;
         record.numCores = systemInfo.dwNumberOfProcessors;
         record.threadIndex = static_cast<std::uint32_t>(i);
-        if (settings.writeToMemory) {
+        record.bindToCore = run.bindToCore;
+        if (run.writeToMemory) {
             record.buffer = new (std::nothrow) T[static_cast<std::size_t>(elementCount)];
             if (record.buffer == nullptr) {
-                // No worker has been resumed yet, so none can touch a record: ending here is safe.
-                failAllocatingBuffer(i, settings.bufferSize);
+                failAllocatingBuffer(i, run.bufferSize);
             }
         }
         record.hThread = platform::CreateThread(nullptr, 0, &generatorThread<G>, &record,
@@ -139,54 +87,71 @@ void runBenchmark(std::int32_t threadCount, std::uint64_t warmUpIncrements = ful
         if (record.hThread == nullptr) {
             failCreatingThread(i);
         }
-        handles[i] = record.hThread;
+        workers.handles[i] = record.hThread;
     }
+    return workers;
+}
 
-    std::cout << labelField(label) << warmUpText << std::flush;
-    warmUp(warmUpIncrements);
-    std::cout << backspacesOver(warmUpText) << generatingText << std::flush;
-
-    std::int64_t wallMs = 0;
-    {
-        Stopwatch stopwatch(wallMs);
-        for (std::int32_t i = 0; i < threadCount; ++i) {
-            platform::ResumeThread(handles[i]);
+// Writes every worker's buffer to the open file, worker 0 first, with "Schreiben ..." shown while
+// each is written, then closes the file. Returns false when a write or the close failed.
+template <typename T>
+bool writeBuffers(std::ofstream& file, const Workers<T>& workers) {
+    if (!file.is_open()) {
+        return true;
+    }
+    for (std::int32_t i = 0; i < workers.count; ++i) {
+        const ThreadParams<T>& record = workers.params[i];
+        showWriting();
+        if (record.buffer != nullptr) {
+            writeBuffer(file, record.buffer, record.bufferSize);
         }
-        waitForAllThreads(handles.get(), threadCount);
+        clearWriting();
     }
-    std::cout << backspacesOver(generatingText);
+    file.close();
+    return !file.fail();
+}
 
-    bool writeFailed = false;
-    if (file.is_open()) {
-        for (std::int32_t i = 0; i < threadCount; ++i) {
-            std::cout << writingText << std::flush;
-            if (params[i].buffer != nullptr) {
-                detail::writeBuffer(file, params[i].buffer, params[i].bufferSize);
-            }
-            std::cout << backspacesOver(writingText);
-        }
-        file.close();
-        writeFailed = file.fail();
-    }
-
+// The run's figures from its finished workers and its wall time.
+template <typename T>
+RunResult summarize(std::string_view label, const Workers<T>& workers, const RunSettings& run,
+                    std::int64_t wallMs) {
+    RunResult result;
+    result.label = label;
+    result.threadCount = workers.count;
+    result.wallMs = wallMs;
     std::int64_t bestSum = 0;
-    std::int64_t invalidSum = 0;
-    std::int64_t exceededSum = 0;
-    for (std::int32_t i = 0; i < threadCount; ++i) {
-        bestSum += params[i].bestMs;
-        invalidSum += params[i].invalid;
-        exceededSum += params[i].exceeded;
+    for (std::int32_t i = 0; i < workers.count; ++i) {
+        bestSum += workers.params[i].bestMs;
+        result.invalid += workers.params[i].invalid;
+        result.exceeded += workers.params[i].exceeded;
     }
-    const std::int64_t averageBestMs = bestSum / threadCount;
-    const double rate =
-        megabytesPerSecond(settings.iterations, settings.bufferSize, wallMs, threadCount);
-    std::cout << resultLine(averageBestMs, rate, invalidSum, exceededSum) << '\n' << std::flush;
+    result.averageBestMs = bestSum / workers.count;
+    result.rate = megabytesPerSecond(run.iterations, run.bufferSize, wallMs, workers.count);
+    return result;
+}
 
-    params.reset();
-    handles.reset();
-    if (writeFailed) {
-        failWriting(fileName);
+// Measures generator class G with `threadCount` workers (at least 1) and returns its figures,
+// after every worker has ended and everything the run allocated has been released. Ends the
+// process with exit code 1 when its file cannot be opened or written, or when its threads or
+// buffers cannot be had.
+template <typename G>
+RunResult runBenchmark(std::int32_t threadCount, const RunSettings& run) {
+    using Run = BenchmarkRun<G>;
+    if (run.writeToMemory) {
+        refuseBuffersBeyondPhysicalMemory(threadCount, run.bufferSize);
     }
+    std::ofstream file = openOutputFile(Run::fileName, run);
+    auto workers = prepareWorkers<G>(threadCount, run);
+    warmUpBehindLabel(Run::label);
+    const std::int64_t wallMs = timeWorkers(workers.handles.get(), threadCount);
+    const bool written = writeBuffers(file, workers);
+    const RunResult result = summarize(Run::label, workers, run, wallMs);
+    printResult(result);
+    workers = {};
+    if (!written) {
+        failWriting(Run::fileName);
+    }
+    return result;
 }
 
 }  // namespace tarvix

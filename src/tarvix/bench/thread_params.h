@@ -31,6 +31,8 @@ struct ThreadParams {
     std::int64_t bestMs = 0;
     std::int64_t exceeded = 0;
     std::int64_t invalid = 0;
+    // Whether the worker pins itself to processor threadIndex mod numCores.
+    bool bindToCore = false;
 };
 
 }  // namespace tarvix

@@ -1,6 +1,7 @@
 #include "tarvix/driver/driver.h"
 
 #include <iostream>
+#include <string>
 
 #include "generators/dummy_byte_generator.h"
 #include "generators/hardware_generators.h"
@@ -8,18 +9,18 @@
 #include "generators/mersenne_twister.h"
 #include "generators/multiplicative_congruential.h"
 #include "generators/multiply_with_carry.h"
+#include "platform/console.h"
 #include "platform/threads.h"
 #include "tarvix/bench/benchmark_run.h"
 #include "tarvix/driver/feature_report.h"
 #include "tarvix/driver/option_loop.h"
-#include "tarvix/driver/settings.h"
 
 namespace tarvix {
 namespace {
 constexpr int megabyteShift = 20;
 
 void printLine(const std::string& line) {
-    std::cout << line << '\n' << std::flush;
+    platform::printLine(std::cout, line);
 }
 
 void printThreadCountHeader(std::int32_t threadCount) {
@@ -43,26 +44,38 @@ void prepareRuns() {
     platform::SetPriorityClass(platform::GetCurrentProcess(), HIGH_PRIORITY_CLASS);
 }
 
-void runGenerators(std::int32_t threadCount, std::uint64_t warmUpIncrements) {
-    runBenchmark<generators::DummyByteGenerator>(threadCount, warmUpIncrements);
-    runBenchmark<generators::MultiplyWithCarry>(threadCount, warmUpIncrements);
-    runBenchmark<generators::MultiplicativeCongruential<1>>(threadCount, warmUpIncrements);
-    runBenchmark<generators::MersenneTwister>(threadCount, warmUpIncrements);
+RunSettings runSettingsOf(const Settings& prepared) {
+    RunSettings run;
+    run.bufferSize = prepared.bufferSize;
+    run.iterations = prepared.iterations;
+    run.writeToFile = prepared.writeToFile;
+    run.writeToMemory = prepared.writeToMemory;
+    run.append = prepared.append;
+    run.bindToCore = prepared.bindToCore;
+    return run;
+}
+
+void runGenerators(std::int32_t threadCount, const RunSettings& run) {
+    runBenchmark<generators::DummyByteGenerator>(threadCount, run);
+    runBenchmark<generators::MultiplyWithCarry>(threadCount, run);
+    runBenchmark<generators::MultiplicativeCongruential<1>>(threadCount, run);
+    runBenchmark<generators::MersenneTwister>(threadCount, run);
     if (generators::hardwareRngSupported()) {
-        runBenchmark<generators::Tarvix16>(threadCount, warmUpIncrements);
-        runBenchmark<generators::Tarvix32>(threadCount, warmUpIncrements);
-        runBenchmark<generators::Tarvix64>(threadCount, warmUpIncrements);
+        runBenchmark<generators::Tarvix16>(threadCount, run);
+        runBenchmark<generators::Tarvix32>(threadCount, run);
+        runBenchmark<generators::Tarvix64>(threadCount, run);
     }
 }
 
-void runAllThreadCounts(std::uint64_t warmUpIncrements) {
+void runAllThreadCounts() {
+    const RunSettings run = runSettingsOf(settings);
     const std::int32_t countsInUse = settings.numThreadCounts > 0 ? settings.numThreadCounts : 1;
     for (std::int32_t i = 0; i < countsInUse; ++i) {
         const std::int32_t threadCount = settings.threadCounts[static_cast<std::size_t>(i)];
         if (settings.verbosity >= 1) {
             printThreadCountHeader(threadCount);
         }
-        runGenerators(threadCount, warmUpIncrements);
+        runGenerators(threadCount, run);
     }
 }
 

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "tarvix/bench/run_report.h"
+#include "tarvix/bench/run_settings.h"
+#include "tarvix/driver/settings.h"
 
 namespace tarvix {
 
@@ -14,10 +15,13 @@ int runProgram(int argc, char** argv);
 // verbose header, the conversion of the buffer size to bytes and the priority class.
 void prepareRuns();
 
-// Every run for every thread count in use, in order. Tests may ask for a shorter warm-up.
-void runAllThreadCounts(std::uint64_t warmUpIncrements = fullWarmUpIncrements);
+// What every run reads of the prepared settings.
+RunSettings runSettingsOf(const Settings& prepared);
+
+// Every run for every thread count in use, in order.
+void runAllThreadCounts();
 
 // The runs of one thread count: the software generators, then the hardware ones where supported.
-void runGenerators(std::int32_t threadCount, std::uint64_t warmUpIncrements);
+void runGenerators(std::int32_t threadCount, const RunSettings& run);
 
 }  // namespace tarvix

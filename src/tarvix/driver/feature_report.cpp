@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.h"
 #include "platform/processor.h"
 #include "platform/system_info.h"
 #include "tarvix/driver/settings.h"
@@ -36,7 +37,7 @@ constexpr std::array<FeatureLine, 9> featureLines{{
 constexpr std::array<std::string_view, 2> bitWords{"false", "true"};
 
 void printReportLine(std::string_view label, std::string_view value) {
-    std::cout << label << value << '\n' << std::flush;
+    platform::printLine(std::cout, std::string(label) + std::string(value));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace tarvix {
 namespace {
 void printLines(std::initializer_list<std::string_view> lines) {
     for (const std::string_view line : lines) {
-        std::cout << platform::consoleText(line) << '\n' << std::flush;
+        platform::printLine(std::cout, line);
     }
 }
 

@@ -6,29 +6,12 @@
 #include <limits>
 
 #include "tarvix/driver/help_text.h"
+#include "tarvix/driver/option_codes.h"
 #include "tarvix/driver/option_parser.h"
 #include "tarvix/driver/settings.h"
 
 namespace tarvix {
 namespace {
-
-// The parser's results that the loop acts on: short options by their character, long options by
-// their code in the long-option table.
-enum OptionCode : std::int32_t {
-    helpLong = 1,
-    noWriteLong = 2,
-    noWriteToMemoryLong = 3,
-    noBindToCoreLong = 4,
-    iterationsLong = 5,
-    threadsLong = 6,
-    appendLong = 7,
-    helpQuestion = '?',
-    helpShort = 'h',
-    iterationsShort = 'i',
-    bufferSizeShort = 'n',
-    threadsShort = 't',
-    verboseShort = 'v',
-};
 
 constexpr std::int32_t defaultThreadCount = 1;
 

@@ -313,7 +313,7 @@ std::int32_t nextOption(std::int32_t argc, char** argv, std::int32_t* longIndex)
     return matchLongOption(text, argc, argv, longIndex);
 }
 
-namespace testing {
+namespace test_hooks {
 void resetOptionParser() {
     optionIndex = 1;
     clusterPosition = emptyText;
@@ -322,6 +322,6 @@ void resetOptionParser() {
     optionReset = 0;
     forgetNonOptionBlock();
 }
-}  // namespace testing
+}  // namespace test_hooks
 
 }  // namespace tarvix

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "tarvix/driver/option_codes.h"
+
 namespace tarvix {
 
 // Option characters; one followed by ':' requires an argument. ':' itself is never an option.
@@ -32,13 +34,13 @@ struct LongOption {
 
 // The order decides prefix matching and the index reported through longIndex.
 inline constexpr std::array<LongOption, 7> longOptions{{
-    {"append", noArgument, nullptr, 7},
-    {"no-write", noArgument, nullptr, 2},
-    {"no-write-to-memory", noArgument, nullptr, 3},
-    {"no-bind-to-core", noArgument, nullptr, 4},
-    {"iterations", requiredArgument, nullptr, 5},
-    {"threads", requiredArgument, nullptr, 6},
-    {"help", noArgument, nullptr, 1},
+    {"append", noArgument, nullptr, appendLong},
+    {"no-write", noArgument, nullptr, noWriteLong},
+    {"no-write-to-memory", noArgument, nullptr, noWriteToMemoryLong},
+    {"no-bind-to-core", noArgument, nullptr, noBindToCoreLong},
+    {"iterations", requiredArgument, nullptr, iterationsLong},
+    {"threads", requiredArgument, nullptr, threadsLong},
+    {"help", noArgument, nullptr, helpLong},
 }};
 
 // Result when no options remain.
@@ -46,7 +48,7 @@ inline constexpr std::int32_t noMoreOptions = -1;
 // Result of scanShortOption for a word beginning with "--"; nextOption never returns it.
 inline constexpr std::int32_t longOptionWord = -2;
 // Result of every error, and of the valid option "-?".
-inline constexpr std::int32_t optionError = '?';
+inline constexpr std::int32_t optionError = helpQuestion;
 
 // Index of the next word to examine. After the final noMoreOptions, the index of the first word
 // that is not an option, or argc when there is none.
@@ -83,9 +85,9 @@ void permuteArguments(char** argv);
 // as it is, then a line end. No program name or prefix.
 [[gnu::format(printf, 1, 2)]] void printOptionError(const char* format, ...);
 
-namespace testing {
+namespace test_hooks {
 // Every state variable back to its start value, as at program start.
 void resetOptionParser();
-}  // namespace testing
+}  // namespace test_hooks
 
 }  // namespace tarvix

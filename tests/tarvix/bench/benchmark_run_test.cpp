@@ -19,7 +19,9 @@
 #include "support/child.h"
 #include "support/cpus.h"
 #include "support/process.h"
+#include "support/result_line.h"
 #include "support/sanitizers.h"
+#include "support/test_hooks.h"
 
 namespace {
 
@@ -71,7 +73,6 @@ namespace {
 using testsupport::runInChild;
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t shortWarmUp = 1000;
 constexpr std::int64_t kib = 1024;
 
 class BenchmarkRunTest : public ::testing::Test {
@@ -79,14 +80,11 @@ class BenchmarkRunTest : public ::testing::Test {
     void SetUp() override {
         previousDirectory_ = fs::current_path();
         fs::current_path(directory_.path());
-        tarvix::settings = tarvix::Settings{};
-        tarvix::settings.bufferSize = 64 * kib;
-        tarvix::settings.iterations = 2;
+        hooks_.shortenWarmUp();
+        run_.bufferSize = 64 * kib;
+        run_.iterations = 2;
     }
-    void TearDown() override {
-        fs::current_path(previousDirectory_);
-        tarvix::settings = tarvix::Settings{};
-    }
+    void TearDown() override { fs::current_path(previousDirectory_); }
 
     fs::path file(const char* name) const { return directory_.path() / name; }
 
@@ -98,16 +96,18 @@ class BenchmarkRunTest : public ::testing::Test {
 
     testsupport::TemporaryDirectory directory_;
     fs::path previousDirectory_;
+    testsupport::TestHooks hooks_;
+    tarvix::RunSettings run_;
 };
 
 const std::string warmUpThenGenerating =
     "Warm-up ..." + std::string(11, '\b') + "Generieren ..." + std::string(14, '\b');
 const std::string oneWrite = "Schreiben ..." + std::string(13, '\b');
-const std::regex resultLinePattern(R"( {0,4}\d+ ms, +(\d+\.\d\d|inf) MByte/s\n)");
+const std::regex resultLinePattern(testsupport::resultLineShape + "\n");
 
 TEST_F(BenchmarkRunTest, ConsoleShowsLabelStatusTextsAndResultInOneLine) {
     const auto result =
-        runInChild([] { tarvix::runBenchmark<ProcessorStampGenerator>(2, shortWarmUp); });
+        runInChild([this] { tarvix::runBenchmark<ProcessorStampGenerator>(2, run_); });
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
     const std::string expectedStart =
@@ -122,7 +122,7 @@ TEST_F(BenchmarkRunTest, FileHoldsEveryWorkersBufferInWorkerOrder) {
     const auto cpus = testsupport::allowedCpus();
     const int workers = static_cast<int>(std::min<std::size_t>(cpus.size(), 4));
     const auto result = runInChild(
-        [workers] { tarvix::runBenchmark<ProcessorStampGenerator>(workers, shortWarmUp); });
+        [this, workers] { tarvix::runBenchmark<ProcessorStampGenerator>(workers, run_); });
     ASSERT_EQ(result.exitCode, 0);
     const auto words = wordsOf(testsupport::readFile(file("stamp.dat")));
     const std::size_t wordsPerWorker = 64 * kib / 4;
@@ -137,13 +137,13 @@ TEST_F(BenchmarkRunTest, MoreWorkersThanProcessorsShareThemInTurn) {
     if (cpus.size() < 2) {
         GTEST_SKIP() << "needs two processors";
     }
-    const auto result = runInChild([&cpus] {
+    const auto result = runInChild([this, &cpus] {
         cpu_set_t two;
         CPU_ZERO(&two);
         CPU_SET(cpus[0], &two);
         CPU_SET(cpus[1], &two);
         sched_setaffinity(0, sizeof two, &two);
-        tarvix::runBenchmark<ProcessorStampGenerator>(5, shortWarmUp);
+        tarvix::runBenchmark<ProcessorStampGenerator>(5, run_);
     });
     ASSERT_EQ(result.exitCode, 0);
     const auto words = wordsOf(testsupport::readFile(file("stamp.dat")));
@@ -155,9 +155,9 @@ TEST_F(BenchmarkRunTest, MoreWorkersThanProcessorsShareThemInTurn) {
 }
 
 TEST_F(BenchmarkRunTest, WithoutBindingWorkersStayFree) {
-    tarvix::settings.bindToCore = false;
-    const auto result = runInChild([] {
-        tarvix::runBenchmark<ProcessorStampGenerator>(2, shortWarmUp);
+    run_.bindToCore = false;
+    const auto result = runInChild([this] {
+        tarvix::runBenchmark<ProcessorStampGenerator>(2, run_);
         cpu_set_t set;
         CPU_ZERO(&set);
         sched_getaffinity(0, sizeof set, &set);
@@ -171,10 +171,9 @@ TEST_F(BenchmarkRunTest, WithoutBindingWorkersStayFree) {
 }
 
 TEST_F(BenchmarkRunTest, MoreThanSixtyFourWorkersAllFinishBeforeTheFileIsWritten) {
-    tarvix::settings.bufferSize = 4 * kib;
-    tarvix::settings.iterations = 1;
-    const auto result =
-        runInChild([] { tarvix::runBenchmark<PatternGenerator>(130, shortWarmUp); });
+    run_.bufferSize = 4 * kib;
+    run_.iterations = 1;
+    const auto result = runInChild([this] { tarvix::runBenchmark<PatternGenerator>(130, run_); });
     ASSERT_EQ(result.exitCode, 0);
     const std::string bytes = testsupport::readFile(file("pattern.dat"));
     ASSERT_EQ(bytes.size(), 130 * 4 * kib);
@@ -183,27 +182,23 @@ TEST_F(BenchmarkRunTest, MoreThanSixtyFourWorkersAllFinishBeforeTheFileIsWritten
 
 TEST_F(BenchmarkRunTest, TruncatesByDefaultAndAppendsWhenAsked) {
     testsupport::writeFile(file("pattern.dat"), "old");
-    ASSERT_EQ(runInChild([] { tarvix::runBenchmark<PatternGenerator>(1, shortWarmUp); }).exitCode,
-              0);
-    ASSERT_EQ(runInChild([] { tarvix::runBenchmark<PatternGenerator>(1, shortWarmUp); }).exitCode,
-              0);
+    ASSERT_EQ(runInChild([this] { tarvix::runBenchmark<PatternGenerator>(1, run_); }).exitCode, 0);
+    ASSERT_EQ(runInChild([this] { tarvix::runBenchmark<PatternGenerator>(1, run_); }).exitCode, 0);
     EXPECT_EQ(testsupport::readFile(file("pattern.dat")), std::string(64 * kib, '\xA5'));
 
-    tarvix::settings.append = true;
+    run_.append = true;
     testsupport::writeFile(file("pattern.dat"), "old");
-    ASSERT_EQ(runInChild([] { tarvix::runBenchmark<PatternGenerator>(1, shortWarmUp); }).exitCode,
-              0);
-    ASSERT_EQ(runInChild([] { tarvix::runBenchmark<PatternGenerator>(1, shortWarmUp); }).exitCode,
-              0);
+    ASSERT_EQ(runInChild([this] { tarvix::runBenchmark<PatternGenerator>(1, run_); }).exitCode, 0);
+    ASSERT_EQ(runInChild([this] { tarvix::runBenchmark<PatternGenerator>(1, run_); }).exitCode, 0);
     EXPECT_EQ(testsupport::readFile(file("pattern.dat")),
               "old" + std::string(2 * 64 * kib, '\xA5'));
 }
 
 TEST_F(BenchmarkRunTest, WithoutMemoryNothingIsStoredOrWritten) {
-    tarvix::settings.writeToMemory = false;
-    tarvix::settings.writeToFile = false;
+    run_.writeToMemory = false;
+    run_.writeToFile = false;
     const auto result =
-        runInChild([] { tarvix::runBenchmark<ProcessorStampGenerator>(2, shortWarmUp); });
+        runInChild([this] { tarvix::runBenchmark<ProcessorStampGenerator>(2, run_); });
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput.find("Schreiben"), std::string::npos);
     EXPECT_FALSE(fs::exists(file("stamp.dat")));
@@ -211,7 +206,7 @@ TEST_F(BenchmarkRunTest, WithoutMemoryNothingIsStoredOrWritten) {
 
 TEST_F(BenchmarkRunTest, DummyRunNeverTouchesAFile) {
     const auto result =
-        runInChild([] { tarvix::runBenchmark<generators::DummyByteGenerator>(2, shortWarmUp); });
+        runInChild([this] { tarvix::runBenchmark<generators::DummyByteGenerator>(2, run_); });
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput.find("Schreiben"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(directory_.path()));
@@ -220,7 +215,7 @@ TEST_F(BenchmarkRunTest, DummyRunNeverTouchesAFile) {
 TEST_F(BenchmarkRunTest, DirectoryInTheFilesPlaceEndsTheProgramBeforeTheLabel) {
     fs::create_directory(file("stamp.dat"));
     const auto result =
-        runInChild([] { tarvix::runBenchmark<ProcessorStampGenerator>(1, shortWarmUp); });
+        runInChild([this] { tarvix::runBenchmark<ProcessorStampGenerator>(1, run_); });
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardError, "FEHLER: Öffnen von stamp.dat fehlgeschlagen.\n");
     EXPECT_EQ(result.standardOutput, "");
@@ -229,7 +224,7 @@ TEST_F(BenchmarkRunTest, DirectoryInTheFilesPlaceEndsTheProgramBeforeTheLabel) {
 TEST_F(BenchmarkRunTest, FileThatRefusesWritesIsReportedAfterTheResultLine) {
     fs::create_symlink("/dev/full", file("stamp.dat"));
     const auto result =
-        runInChild([] { tarvix::runBenchmark<ProcessorStampGenerator>(1, shortWarmUp); });
+        runInChild([this] { tarvix::runBenchmark<ProcessorStampGenerator>(1, run_); });
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardError, "FEHLER: Schreiben von stamp.dat fehlgeschlagen.\n");
     const std::string expectedStart = "  Stamp              " + warmUpThenGenerating + oneWrite;
@@ -240,10 +235,10 @@ TEST_F(BenchmarkRunTest, FileThatRefusesWritesIsReportedAfterTheResultLine) {
 
 TEST_F(BenchmarkRunTest, BuffersBeyondPhysicalMemoryAreRefusedBeforeAnything) {
     const auto physicalMByte = static_cast<std::int64_t>(platform::physicalMemoryBytes() >> 20);
-    tarvix::settings.bufferSize = (physicalMByte / 2 + 1) << 20;
+    run_.bufferSize = (physicalMByte / 2 + 1) << 20;
     testsupport::writeFile(file("stamp.dat"), "kept");
     const auto result =
-        runInChild([] { tarvix::runBenchmark<ProcessorStampGenerator>(2, shortWarmUp); });
+        runInChild([this] { tarvix::runBenchmark<ProcessorStampGenerator>(2, run_); });
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardError, "FEHLER: 2 x " + std::to_string(physicalMByte / 2 + 1) +
                                         " MByte übersteigen den Arbeitsspeicher von " +
@@ -261,10 +256,10 @@ TEST_F(BenchmarkRunTest, BufferThatCannotBeAllocatedEndsTheProgramCleanly) {
     if (testsupport::underSanitizer) {
         GTEST_SKIP() << "an address-space limit cannot be combined with a sanitizer";
     }
-    tarvix::settings.bufferSize = std::int64_t{1} << 30;
-    const auto result = runInChild([] {
+    run_.bufferSize = std::int64_t{1} << 30;
+    const auto result = runInChild([this] {
         limitAddressSpace(std::uint64_t{512} << 20);
-        tarvix::runBenchmark<ProcessorStampGenerator>(1, shortWarmUp);
+        tarvix::runBenchmark<ProcessorStampGenerator>(1, run_);
     });
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardError,
@@ -276,12 +271,12 @@ TEST_F(BenchmarkRunTest, ThreadThatCannotBeCreatedEndsTheProgramCleanly) {
     if (testsupport::underSanitizer) {
         GTEST_SKIP() << "an address-space limit cannot be combined with a sanitizer";
     }
-    tarvix::settings.writeToMemory = false;
-    tarvix::settings.writeToFile = false;
-    const auto result = runInChild([] {
+    run_.writeToMemory = false;
+    run_.writeToFile = false;
+    const auto result = runInChild([this] {
         // Each thread reserves its stack; the limit leaves room for a few dozen at most.
         limitAddressSpace(std::uint64_t{512} << 20);
-        tarvix::runBenchmark<ProcessorStampGenerator>(1000, shortWarmUp);
+        tarvix::runBenchmark<ProcessorStampGenerator>(1000, run_);
     });
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(std::regex_match(

@@ -11,14 +11,12 @@
 #include "generators/multiplicative_congruential.h"
 #include "generators/multiply_with_carry.h"
 #include "support/child.h"
-#include "support/fixed_seeds.h"
 #include "support/process.h"
+#include "support/test_hooks.h"
 #include "tarvix/bench/benchmark_run.h"
-#include "tarvix/driver/settings.h"
 
 namespace {
 
-constexpr std::uint64_t shortWarmUp = 1000;
 constexpr std::int64_t bufferBytes = std::int64_t{1} << 20;
 constexpr std::int32_t passes = 2;
 
@@ -49,7 +47,8 @@ template <typename G>
 std::string lastPassOf(std::uint32_t seed) {
     using T = typename G::ValueType;
     constexpr std::int64_t count = bufferBytes / static_cast<std::int64_t>(sizeof(T));
-    testsupport::FixedSeeds seeds({seed});
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({seed});
     G generator;
     for (std::int64_t i = 0; i < (passes - 1) * count; ++i) {
         generator.next();
@@ -80,12 +79,15 @@ TYPED_TEST(SoftwareRun, WritesTheLastPassOfEachWorkerUnderItsLabel) {
     ASSERT_NE(seededFirst, seededSecond);
 
     testsupport::TemporaryDirectory directory;
-    const testsupport::FixedSeeds seeds(workerSeeds);
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds(workerSeeds);
+    hooks.shortenWarmUp();
     const testsupport::ProcessResult result = testsupport::runInChild([&] {
         std::filesystem::current_path(directory.path());
-        tarvix::settings.bufferSize = bufferBytes;
-        tarvix::settings.iterations = passes;
-        tarvix::runBenchmark<G>(2, shortWarmUp);
+        tarvix::RunSettings run;
+        run.bufferSize = bufferBytes;
+        run.iterations = passes;
+        tarvix::runBenchmark<G>(2, run);
     });
 
     ASSERT_EQ(result.exitCode, 0) << result.standardError;

@@ -7,7 +7,7 @@
 
 #include "support/child.h"
 #include "support/process.h"
-#include "support/seams.h"
+#include "support/test_hooks.h"
 #include "tarvix/driver/settings.h"
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::runInChild;
 
-class DriverTest : public testsupport::SeamFixture {
+class DriverTest : public ::testing::Test {
   protected:
     void SetUp() override {
         previousDirectory_ = fs::current_path();
@@ -25,11 +25,11 @@ class DriverTest : public testsupport::SeamFixture {
     void TearDown() override {
         fs::current_path(previousDirectory_);
         tarvix::settings = tarvix::Settings{};
-        SeamFixture::TearDown();
     }
 
     testsupport::TemporaryDirectory directory_;
     fs::path previousDirectory_;
+    testsupport::TestHooks hooks_;
 };
 
 TEST_F(DriverTest, PreparationConvertsMByteToBytesIn64Bits) {
@@ -77,8 +77,9 @@ TEST_F(DriverTest, EachThreadCountRunsOnceInOrderWithItsHeader) {
     tarvix::settings.threadCounts[1] = 2;
     tarvix::settings.threadCounts[2] = 4;
     tarvix::settings.threadCounts[3] = 7;  // beyond the counts in use: never run
-    testsupport::playProcessor(testsupport::amdWithInstruction);
-    const auto result = runInChild([] { tarvix::runAllThreadCounts(1000); });
+    hooks_.playProcessor(testsupport::amdWithInstruction);
+    hooks_.shortenWarmUp();
+    const auto result = runInChild([] { tarvix::runAllThreadCounts(); });
     ASSERT_EQ(result.exitCode, 0);
     const std::string shown = testsupport::asShownOnConsole(result.standardOutput);
     const auto first = shown.find("\n... in 1 Thread:\n");
@@ -96,8 +97,9 @@ TEST_F(DriverTest, WithoutCountsTheSingleCountOneIsUsed) {
     tarvix::settings.verbosity = 1;
     tarvix::settings.bufferSize = 4096;
     tarvix::settings.iterations = 1;
-    testsupport::playProcessor(testsupport::amdWithInstruction);
-    const auto result = runInChild([] { tarvix::runAllThreadCounts(1000); });
+    hooks_.playProcessor(testsupport::amdWithInstruction);
+    hooks_.shortenWarmUp();
+    const auto result = runInChild([] { tarvix::runAllThreadCounts(); });
     const std::string shown = testsupport::asShownOnConsole(result.standardOutput);
     EXPECT_EQ(shown.rfind("\n... in 1 Thread:\n  Dummy Byte", 0), 0u) << shown;
     EXPECT_EQ(shown.find("Threads"), std::string::npos);

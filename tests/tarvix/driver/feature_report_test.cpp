@@ -9,7 +9,7 @@
 #include "platform/processor.h"
 #include "platform/system_info.h"
 #include "support/child.h"
-#include "support/seams.h"
+#include "support/test_hooks.h"
 #include "tarvix/driver/settings.h"
 
 namespace {
@@ -23,17 +23,14 @@ platform::CpuidRegisters featuresOnLeafOne(std::uint32_t leaf, std::uint32_t sub
     return {0, 0, ecx, 0};
 }
 
-class FeatureReportTest : public testsupport::SeamFixture {
+class FeatureReportTest : public ::testing::Test {
   protected:
     void SetUp() override { tarvix::settings = tarvix::Settings{}; }
-    void TearDown() override {
-        tarvix::settings = tarvix::Settings{};
-        SeamFixture::TearDown();
-    }
+    void TearDown() override { tarvix::settings = tarvix::Settings{}; }
 
-    static std::string reportFor(std::uint32_t ecx, std::int32_t verbosity) {
+    std::string reportFor(std::uint32_t ecx, std::int32_t verbosity) {
         playedFeatures = ecx;
-        platform::testing::overrideCpuid(&featuresOnLeafOne);
+        hooks_.answerCpuid(&featuresOnLeafOne);
         tarvix::settings.verbosity = verbosity;
         return testsupport::runInChild([] { tarvix::printCpuFeatures(); }).standardOutput;
     }
@@ -43,6 +40,8 @@ class FeatureReportTest : public testsupport::SeamFixture {
         platform::GetSystemInfo(&info);
         return ">>> #Cores : " + std::to_string(info.dwNumberOfProcessors) + "\n";
     }
+
+    testsupport::TestHooks hooks_;
 };
 
 TEST_F(FeatureReportTest, NothingBelowVerbosityTwo) {
@@ -94,7 +93,7 @@ TEST_F(FeatureReportTest, TenLinesInTableOrderWithTheRawBits) {
 // The report shows the raw bit: another vendor's bit 30 reads "true" although the hardware
 // generators would not run there.
 TEST_F(FeatureReportTest, OtherVendorsBitThirtyShowsTrue) {
-    testsupport::playProcessor(testsupport::amdWithInstruction);
+    hooks_.playProcessor(testsupport::amdWithInstruction);
     tarvix::settings.verbosity = 2;
     const std::string report =
         testsupport::runInChild([] { tarvix::printCpuFeatures(); }).standardOutput;

@@ -16,15 +16,15 @@
 #include "generators/hardware_rng_support.h"
 #include "support/child.h"
 #include "support/process.h"
-#include "support/seams.h"
+#include "support/result_line.h"
+#include "support/test_hooks.h"
 #include "tarvix/bench/benchmark_run.h"
-#include "tarvix/bench/run_report.h"
+#include "tarvix/bench/run_texts.h"
 #include "tarvix/driver/driver.h"
 #include "tarvix/driver/settings.h"
 
 namespace {
 
-constexpr std::uint64_t shortWarmUp = 1000;
 constexpr std::int64_t bufferBytes = 64 * 1024;
 constexpr std::string_view hardwareLabels[] = {"tarvix16", "tarvix32", "tarvix64"};
 constexpr std::string_view hardwareFiles[] = {"tarvix16.dat", "tarvix32.dat", "tarvix64.dat"};
@@ -66,19 +66,19 @@ void PrintTo(const ProcessorCase& testCase, std::ostream* out) {
     *out << testCase.name;
 }
 
-class DriverHardwareRuns : public testsupport::SeamFixture,
-                           public ::testing::WithParamInterface<ProcessorCase> {
+class DriverHardwareRuns : public ::testing::TestWithParam<ProcessorCase> {
   protected:
     bool supported() {
         if (GetParam().processor) {
-            testsupport::playProcessor(*GetParam().processor);
+            hooks_.playProcessor(*GetParam().processor);
         }
         const bool answer = generators::hardwareRngSupported();
-        testsupport::restoreAllSeams();
+        testsupport::TestHooks::restoreAll();
         return answer;
     }
 
     testsupport::TemporaryDirectory directory;
+    testsupport::TestHooks hooks_;
 };
 
 // Two thread counts: the support test is asked for each, and each runs all three widths, in order,
@@ -88,16 +88,16 @@ TEST_P(DriverHardwareRuns, RunWhereTheSupportTestSaysYes) {
     const auto result = testsupport::runInChild([this] {
         std::filesystem::current_path(directory.path());
         if (GetParam().processor) {
-            testsupport::playProcessor(*GetParam().processor);
+            hooks_.playProcessor(*GetParam().processor);
         }
+        hooks_.shortenWarmUp();
         useTinyRuns({1, 2}, bufferBytes);
-        tarvix::runAllThreadCounts(shortWarmUp);
+        tarvix::runAllThreadCounts();
     });
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
 
     const auto lines = testsupport::linesOf(testsupport::asShownOnConsole(result.standardOutput));
-    const std::regex resultLine(R"( *\d+ ms, +\S+ MByte/s(\(invalid: \d+, exceeded: \d+\))?)");
     for (std::size_t i = 0; i < std::size(hardwareLabels); ++i) {
         const auto found = resultLinesOf(lines, hardwareLabels[i]);
         const auto file = directory.path() / hardwareFiles[i];
@@ -108,7 +108,7 @@ TEST_P(DriverHardwareRuns, RunWhereTheSupportTestSaysYes) {
         }
         ASSERT_EQ(found.size(), 2u) << hardwareLabels[i];
         for (const std::string& line : found) {
-            EXPECT_TRUE(std::regex_match(line, resultLine)) << line;
+            EXPECT_TRUE(testsupport::isResultLine(line)) << line;
         }
         // Each run truncates its file; the last one, with two workers, leaves two buffers.
         ASSERT_TRUE(std::filesystem::exists(file)) << file;
@@ -206,12 +206,15 @@ void PrintTo(const CountsCase& testCase, std::ostream* out) {
 
 template <typename G>
 void runScripted() {
-    tarvix::runBenchmark<G>(scriptedThreads, shortWarmUp);
+    tarvix::runBenchmark<G>(scriptedThreads, tarvix::runSettingsOf(tarvix::settings));
 }
 
 class FailureCounts : public ::testing::TestWithParam<CountsCase> {
   protected:
+    void SetUp() override { hooks_.shortenWarmUp(); }
+
     testsupport::TemporaryDirectory directory;
+    testsupport::TestHooks hooks_;
 };
 
 TEST_P(FailureCounts, AppearInTheResultLineExactlyWhenAnAttemptFailed) {
@@ -227,12 +230,12 @@ TEST_P(FailureCounts, AppearInTheResultLineExactlyWhenAnAttemptFailed) {
 
     const auto lines = testsupport::linesOf(testsupport::asShownOnConsole(result.standardOutput));
     ASSERT_EQ(lines.size(), 1u) << result.standardOutput;
-    const std::regex rate(R"(.* ms, +\S+ MByte/s)");
+    const std::regex rate(".*" + testsupport::resultLineShape);
     const std::string& line = lines[0];
     const std::string& suffix = GetParam().suffix;
     ASSERT_GE(line.size(), suffix.size());
     EXPECT_EQ(line.substr(line.size() - suffix.size()), suffix) << line;
-    EXPECT_TRUE(std::regex_match(line.substr(0, line.size() - suffix.size()), rate)) << line;
+    EXPECT_TRUE(std::regex_match(line, rate)) << line;
 
     const auto file = directory.path() / "scripted.dat";
     if (GetParam().writeToMemory) {

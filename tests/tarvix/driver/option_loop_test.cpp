@@ -47,7 +47,7 @@ class OptionLoopTest : public ::testing::Test {
 
     static void reset() {
         tarvix::settings = Settings{};
-        tarvix::testing::resetOptionParser();
+        tarvix::test_hooks::resetOptionParser();
     }
 
     // Reads the words in this process; for command lines that do not end the program.

@@ -98,12 +98,12 @@ void expectSteps(const std::vector<Observed>& observed, const std::vector<Step>&
 class OptionParserTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        tarvix::testing::resetOptionParser();
+        tarvix::test_hooks::resetOptionParser();
         unsetenv("POSIXLY_CORRECT");
     }
     void TearDown() override {
         unsetenv("POSIXLY_CORRECT");
-        tarvix::testing::resetOptionParser();
+        tarvix::test_hooks::resetOptionParser();
     }
 };
 

@@ -8,24 +8,26 @@
 #include <vector>
 
 #include "support/child.h"
-#include "support/fixed_seeds.h"
 #include "support/process.h"
+#include "support/test_hooks.h"
 #include "tarvix/driver/driver.h"
-#include "tarvix/driver/settings.h"
 
 namespace {
 
-// FixedSeeds plays a processor without the hardware instruction, so only the software runs
+// TestHooks::fixSeeds plays a processor without the hardware instruction, so only the software runs
 // take place.
 TEST(SoftwareRunOrder, MeasuresDummyByteThenTheSoftwareGeneratorsAndWritesTheirFiles) {
     constexpr std::int64_t bufferBytes = std::int64_t{1} << 20;
     testsupport::TemporaryDirectory directory;
-    const testsupport::FixedSeeds seeds({0x5EED0033});
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({0x5EED0033});
+    hooks.shortenWarmUp();
     const testsupport::ProcessResult result = testsupport::runInChild([&] {
         std::filesystem::current_path(directory.path());
-        tarvix::settings.bufferSize = bufferBytes;
-        tarvix::settings.iterations = 1;
-        tarvix::runGenerators(1, 1000);
+        tarvix::RunSettings run;
+        run.bufferSize = bufferBytes;
+        run.iterations = 1;
+        tarvix::runGenerators(1, run);
     });
 
     ASSERT_EQ(result.exitCode, 0) << result.standardError;

@@ -1,15 +1,10 @@
-#include "tarvix/bench/run_report.h"
+#include "tarvix/bench/run_texts.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <atomic>
 #include <chrono>
 #include <thread>
-#include <vector>
 
-#include "platform/threads.h"
-#include "support/worker_threads.h"
 #include "tarvix/bench/stopwatch.h"
 
 namespace {
@@ -106,33 +101,6 @@ TEST(ConsoleTexts, BackspacesMatchTheStatusTexts) {
     EXPECT_EQ(tarvix::backspacesOver(tarvix::warmUpText), std::string(11, '\b'));
     EXPECT_EQ(tarvix::backspacesOver(tarvix::generatingText), std::string(14, '\b'));
     EXPECT_EQ(tarvix::backspacesOver(tarvix::writingText), std::string(13, '\b'));
-}
-
-DWORD WINAPI finishLate(LPVOID parameter) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    static_cast<std::atomic<int>*>(parameter)->store(1);
-    return 0;
-}
-
-// The system's wait takes at most 64 handles; the run has up to 256 workers and must not read a
-// record before its worker has ended.
-TEST(WaitForAllThreads, ReturnsOnlyAfterEveryOneOfMoreThanSixtyFourThreads) {
-    constexpr int count = 130;
-    std::array<std::atomic<int>, count> finished{};
-    const std::vector<HANDLE> handles = testsupport::createSuspendedThreads(&finishLate, finished);
-    for (HANDLE handle : handles) {
-        ASSERT_NE(handle, nullptr);
-    }
-    for (HANDLE handle : handles) {
-        platform::ResumeThread(handle);
-    }
-    tarvix::waitForAllThreads(handles.data(), count);
-    for (int i = 0; i < count; ++i) {
-        EXPECT_EQ(finished[static_cast<std::size_t>(i)].load(), 1) << "thread " << i;
-    }
-    for (HANDLE handle : handles) {
-        platform::CloseHandle(handle);
-    }
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#include "tarvix/bench/run_texts.h"
+
+#include <iomanip>
+#include <sstream>
+
+namespace tarvix {
+
+std::string labelField(std::string_view label) {
+    std::string field = "  ";
+    field += label;
+    constexpr std::size_t labelWidth = 18;
+    if (label.size() < labelWidth) {
+        field.append(labelWidth - label.size(), ' ');
+    }
+    field += ' ';
+    return field;
+}
+
+std::string backspacesOver(std::string_view text) {
+    return std::string(text.size(), '\b');
+}
+
+double megabytesPerSecond(std::int32_t iterations, std::int64_t bufferSize, std::int64_t wallMs,
+                          std::int32_t threadCount) {
+    constexpr float perKilo = 1.0f / 1024.0f;
+    const float perWorker =
+        static_cast<float>(iterations) * static_cast<float>(bufferSize) * perKilo * perKilo;
+    return static_cast<double>(perWorker) / (static_cast<double>(wallMs) * 0.001) * threadCount;
+}
+
+std::string resultLine(std::int64_t averageBestMs, double rate, std::int64_t invalidSum,
+                       std::int64_t exceededSum) {
+    std::ostringstream line;
+    line << std::right << std::setfill(' ') << std::setw(5) << averageBestMs << " ms, "
+         << std::fixed << std::setw(8) << std::setprecision(2) << rate << " MByte/s";
+    if (invalidSum > 0) {
+        line << "(invalid: " << invalidSum << ", exceeded: " << exceededSum << ")";
+    }
+    return line.str();
+}
+
+}  // namespace tarvix
