@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "generators/dummy_byte_generator.h"
 #include "generators/hardware_generators.h"
@@ -14,6 +15,7 @@
 #include "tarvix/bench/benchmark_run.h"
 #include "tarvix/driver/feature_report.h"
 #include "tarvix/driver/option_loop.h"
+#include "tarvix/driver/result_recorder.h"
 
 namespace tarvix {
 namespace {
@@ -55,34 +57,43 @@ RunSettings runSettingsOf(const Settings& prepared) {
     return run;
 }
 
-void runGenerators(std::int32_t threadCount, const RunSettings& run) {
-    runBenchmark<generators::DummyByteGenerator>(threadCount, run);
-    runBenchmark<generators::MultiplyWithCarry>(threadCount, run);
-    runBenchmark<generators::MultiplicativeCongruential<1>>(threadCount, run);
-    runBenchmark<generators::MersenneTwister>(threadCount, run);
+std::vector<RunResult> runGenerators(std::int32_t threadCount, const RunSettings& run) {
+    std::vector<RunResult> results;
+    results.push_back(runBenchmark<generators::DummyByteGenerator>(threadCount, run));
+    results.push_back(runBenchmark<generators::MultiplyWithCarry>(threadCount, run));
+    results.push_back(runBenchmark<generators::MultiplicativeCongruential<1>>(threadCount, run));
+    results.push_back(runBenchmark<generators::MersenneTwister>(threadCount, run));
     if (generators::hardwareRngSupported()) {
-        runBenchmark<generators::Tarvix16>(threadCount, run);
-        runBenchmark<generators::Tarvix32>(threadCount, run);
-        runBenchmark<generators::Tarvix64>(threadCount, run);
+        results.push_back(runBenchmark<generators::Tarvix16>(threadCount, run));
+        results.push_back(runBenchmark<generators::Tarvix32>(threadCount, run));
+        results.push_back(runBenchmark<generators::Tarvix64>(threadCount, run));
     }
+    return results;
 }
 
-void runAllThreadCounts() {
+std::vector<RunResult> runAllThreadCounts() {
     const RunSettings run = runSettingsOf(settings);
     const std::int32_t countsInUse = settings.numThreadCounts > 0 ? settings.numThreadCounts : 1;
+    std::vector<RunResult> results;
     for (std::int32_t i = 0; i < countsInUse; ++i) {
         const std::int32_t threadCount = settings.threadCounts[static_cast<std::size_t>(i)];
         if (settings.verbosity >= 1) {
             printThreadCountHeader(threadCount);
         }
-        runGenerators(threadCount, run);
+        const auto countResults = runGenerators(threadCount, run);
+        results.insert(results.end(), countResults.begin(), countResults.end());
     }
+    return results;
 }
 
 int runProgram(int argc, char** argv) {
+    // The parser reorders argv; the result files record the words as given.
+    const std::vector<std::string> commandLine(argv, argv + argc);
     readCommandLine(argc, argv);
+    ResultRecorder recorder(settings, commandLine);
     prepareRuns();
-    runAllThreadCounts();
+    recorder.add(runAllThreadCounts());
+    recorder.write();
     return 0;
 }
 

@@ -14,6 +14,8 @@ enum OptionCode : std::int32_t {
     iterationsLong = 5,
     threadsLong = 6,
     appendLong = 7,
+    jsonLong = 11,
+    csvLong = 12,
     helpQuestion = '?',
     helpShort = 'h',
     iterationsShort = 'i',

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace tarvix {
 
@@ -23,6 +24,9 @@ struct Settings {
     bool append = false;
     std::int32_t numThreadCounts = 0;
     std::int32_t verbosity = 0;
+    // The result files that --json and --csv name; empty when not asked for.
+    std::string jsonFile;
+    std::string csvFile;
 };
 
 extern Settings settings;

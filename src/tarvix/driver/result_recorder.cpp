@@ -1,0 +1,87 @@
+#include "tarvix/driver/result_recorder.h"
+
+#include <ctime>
+
+#include "platform/machine_facts.h"
+#include "tarvix/bench/run_failures.h"
+#include "tarvix/driver/result_files.h"
+
+namespace tarvix {
+namespace {
+void openOrFail(std::ofstream& file, const std::string& name) {
+    if (name.empty()) {
+        return;
+    }
+    file.open(name, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!file.is_open() || file.fail()) {
+        failOpening(name);
+    }
+}
+
+void writeOrFail(std::ofstream& file, const std::string& name, const std::string& document) {
+    if (!file.is_open()) {
+        return;
+    }
+    file << document;
+    file.close();
+    if (file.fail()) {
+        failWriting(name);
+    }
+}
+
+CallSettings callSettingsOf(const Settings& settings, const std::vector<std::string>& commandLine) {
+    CallSettings call;
+    call.bufferMbyte = settings.bufferSize;
+    call.iterations = settings.iterations;
+    const std::int32_t countsInUse = settings.numThreadCounts > 0 ? settings.numThreadCounts : 1;
+    call.threadCounts.assign(settings.threadCounts.begin(),
+                             settings.threadCounts.begin() + countsInUse);
+    // Without buffers no file is written, whatever the command line said.
+    call.writeToFile = settings.writeToFile && settings.writeToMemory;
+    call.writeToMemory = settings.writeToMemory;
+    call.bindToCore = settings.bindToCore;
+    call.append = settings.append;
+    if (!commandLine.empty()) {
+        call.arguments.assign(commandLine.begin() + 1, commandLine.end());
+    }
+    return call;
+}
+}  // namespace
+
+std::string currentDate() {
+    const std::time_t now = std::time(nullptr);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+00:00", std::gmtime(&now));
+    return text;
+}
+
+ResultRecorder::ResultRecorder(const Settings& settings,
+                               const std::vector<std::string>& commandLine)
+    : jsonName_(settings.jsonFile), csvName_(settings.csvFile) {
+    if (jsonName_.empty() && csvName_.empty()) {
+        return;
+    }
+    openOrFail(json_, jsonName_);
+    openOrFail(csv_, csvName_);
+    record_.date = currentDate();
+    record_.executable = commandLine.empty() ? std::string() : commandLine.front();
+    record_.version = TARVIX_VERSION;
+#ifdef NDEBUG
+    record_.releaseBuild = true;
+#else
+    record_.releaseBuild = false;
+#endif
+    record_.machine = platform::describeMachine();
+    record_.settings = callSettingsOf(settings, commandLine);
+}
+
+void ResultRecorder::add(const std::vector<RunResult>& results) {
+    record_.runs.insert(record_.runs.end(), results.begin(), results.end());
+}
+
+void ResultRecorder::write() {
+    writeOrFail(json_, jsonName_, jsonDocument(record_));
+    writeOrFail(csv_, csvName_, csvDocument(record_));
+}
+
+}  // namespace tarvix
