@@ -14,18 +14,18 @@ namespace {
 using e2e::runsText;
 using e2e::withResultsMasked;
 
-struct Run {
+struct ExpectedRun {
     int threads;
     std::string label;
 };
 
 // Every run of the program, in run order, for the thread counts given.
-std::vector<Run> expectedRuns(const std::vector<int>& threadCounts) {
+std::vector<ExpectedRun> expectedRuns(const std::vector<int>& threadCounts) {
     std::vector<std::string> labels = {"Dummy Byte", "Marsaglia", "MCG", "Mersenne-Twister"};
     if (generators::hardwareRngSupported()) {
         labels.insert(labels.end(), {"tarvix16", "tarvix32", "tarvix64"});
     }
-    std::vector<Run> runs;
+    std::vector<ExpectedRun> runs;
     for (const int threads : threadCounts) {
         for (const auto& label : labels) {
             runs.push_back({threads, label});
@@ -58,14 +58,14 @@ TEST_F(ResultFiles, ConsoleUnchangedAndEveryRunIsARowAndAnEntry) {
         }
     }
     std::vector<std::string> expectedRowStarts;
-    for (const Run& r : expectedRuns({1, 2})) {
+    for (const ExpectedRun& r : expectedRuns({1, 2})) {
         expectedRowStarts.push_back(std::to_string(r.threads) + "," + r.label + ",");
     }
     EXPECT_EQ(rowStarts, expectedRowStarts);
 
     const std::string json = testsupport::readFile(file("r.json"));
     std::size_t at = 0;
-    for (const Run& r : expectedRuns({1, 2})) {
+    for (const ExpectedRun& r : expectedRuns({1, 2})) {
         const std::string name =
             "\"name\": \"" + r.label + "/threads:" + std::to_string(r.threads) + "\"";
         at = json.find(name, at);
