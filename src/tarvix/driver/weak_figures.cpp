@@ -35,6 +35,9 @@ std::vector<WeakFigureWarning> weakFigureWarnings(const MeasurementRecord& recor
     for (const RunResult& run : record.runs) {
         const std::string name = benchmarkName(run);
         const PassSpread& passes = run.passMicroseconds;
+        if (passes.maxUs <= 0) {
+            continue;  // no pass times: nothing to judge
+        }
         if (passes.minUs < shortestTrustedPassUs) {
             warnings.push_back({"short_pass", name,
                                 name + ": the shortest pass took " + milliseconds(passes.minUs) +
