@@ -82,7 +82,6 @@ function(tarvix_add_windows_build name toolchain program)
     INSTALL_COMMAND ""
     USES_TERMINAL_CONFIGURE ON
     USES_TERMINAL_BUILD ON)
-  set(TARVIX_WINDOWS_${program} ${binaryDir}/bin/${program}.exe PARENT_SCOPE)
   if(BUILD_TESTING)
     # The nested tree's tests belong to this tree's test run.
     file(WRITE ${CMAKE_BINARY_DIR}/external/${name}-tests.cmake "subdirs(\"${binaryDir}\")\n")

@@ -13,7 +13,7 @@ find_program(TARVIX_WINESERVER wineserver)
 set(TARVIX_WINE_ENVIRONMENT "WINEPREFIX=${TARVIX_WINE_PREFIX};WINEDEBUG=-all")
 
 function(tarvix_add_wine_prefix_fixture)
-  set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/wine_prefix.cmake)
+  set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/scripts/wine_prefix.cmake)
   set(arguments -DPREFIX=${TARVIX_WINE_PREFIX} -DWINE=${TARVIX_WINE}
                 -DWINESERVER=${TARVIX_WINESERVER})
   add_test(NAME wine_prefix_setup COMMAND ${CMAKE_COMMAND} ${arguments} -DACTION=create -P ${script})

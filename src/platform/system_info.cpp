@@ -8,9 +8,10 @@
 #include <cstdlib>
 
 #ifndef _WIN32
-#include <sched.h>
 #include <sys/random.h>
 #include <unistd.h>
+
+#include "platform/processor_set.h"
 #endif
 
 namespace platform {
@@ -62,16 +63,9 @@ constexpr DWORD reportedMajorVersion = 6;
 constexpr DWORD reportedMinorVersion = 2;
 
 DWORD allowedProcessorCount() {
-    const long configured = sysconf(_SC_NPROCESSORS_CONF);
-    const int setCapacity = static_cast<int>(configured > 1024 ? configured : 1024);
-    cpu_set_t* allowed = CPU_ALLOC(setCapacity);
-    const std::size_t setSize = CPU_ALLOC_SIZE(setCapacity);
-    DWORD count = 0;
-    if (allowed != nullptr && sched_getaffinity(0, setSize, allowed) == 0) {
-        count = static_cast<DWORD>(CPU_COUNT_S(setSize, allowed));
-    }
-    CPU_FREE(allowed);
-    return count > 0 ? count : 1;
+    ProcessorSet allowed;
+    const int count = allowed.readCallingThreadsAffinity() ? allowed.count() : 0;
+    return count > 0 ? static_cast<DWORD>(count) : 1;
 }
 }  // namespace
 

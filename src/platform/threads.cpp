@@ -32,7 +32,6 @@ bool pinCurrentThreadToProcessor(std::uint32_t logicalProcessor) {
 #else
 
 #include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -40,6 +39,8 @@ bool pinCurrentThreadToProcessor(std::uint32_t logicalProcessor) {
 #include <condition_variable>
 #include <mutex>
 #include <new>
+
+#include "platform/processor_set.h"
 
 namespace platform {
 namespace {
@@ -190,30 +191,17 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
 }
 
 bool pinCurrentThreadToProcessor(std::uint32_t logicalProcessor) {
-    const long configured = sysconf(_SC_NPROCESSORS_CONF);
-    const int setCapacity = static_cast<int>(configured > 1024 ? configured : 1024);
-    cpu_set_t* allowed = CPU_ALLOC(setCapacity);
-    cpu_set_t* pinned = CPU_ALLOC(setCapacity);
-    const std::size_t setSize = CPU_ALLOC_SIZE(setCapacity);
-    bool done = false;
-    if (allowed != nullptr && pinned != nullptr &&
-        pthread_getaffinity_np(pthread_self(), setSize, allowed) == 0) {
-        std::uint32_t seen = 0;
-        for (int cpu = 0; cpu < setCapacity && !done; ++cpu) {
-            if (!CPU_ISSET_S(cpu, setSize, allowed)) {
-                continue;
-            }
-            if (seen++ == logicalProcessor) {
-                CPU_ZERO_S(setSize, pinned);
-                CPU_SET_S(cpu, setSize, pinned);
-                done = pthread_setaffinity_np(pthread_self(), setSize, pinned) == 0;
-                break;
-            }
-        }
+    ProcessorSet allowed;
+    if (!allowed.readCallingThreadsAffinity()) {
+        return false;
     }
-    CPU_FREE(allowed);
-    CPU_FREE(pinned);
-    return done;
+    const int processor = allowed.nthProcessor(logicalProcessor);
+    if (processor < 0) {
+        return false;
+    }
+    ProcessorSet pinned;
+    pinned.keepOnly(processor);
+    return pinned.applyToCallingThread();
 }
 
 }  // namespace platform

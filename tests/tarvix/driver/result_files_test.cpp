@@ -275,6 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"no governor known", "unknown", false, {20000, 21000, 24000}, {}},
         WarningCase{"powersave", "powersave", false, {20000, 21000, 24000}, {"frequency_governor"}},
         WarningCase{"virtual machine", "performance", true, {20000, 21000, 24000}, {"hypervisor"}},
+        WarningCase{"no pass times", "performance", false, {0, 0, 0}, {}},
         WarningCase{
             "short pass", "performance", false, {19999.5, 19999.5, 19999.5}, {"short_pass"}},
         WarningCase{"spread", "performance", false, {20000, 21000, 24000.5}, {"pass_spread"}},
