@@ -24,6 +24,7 @@ constexpr std::uint32_t hypervisorBit = 1u << 31;
 constexpr std::uint32_t extendedLeaves = 0x8000'0000;
 constexpr std::uint32_t firstBrandLeaf = 0x8000'0002;
 constexpr std::uint32_t lastBrandLeaf = 0x8000'0004;
+constexpr std::uint32_t frequencyLeaf = 0x16;
 
 void appendRegister(std::string& text, std::uint32_t value) {
     char bytes[4];
@@ -73,6 +74,13 @@ ProcessorIdentity identifyProcessor(CpuidFunction cpuidOf) {
     return identity;
 }
 
+std::int64_t nominalMhz(CpuidFunction cpuidOf) {
+    if (cpuidOf(vendorLeaf, 0).eax < frequencyLeaf) {
+        return 0;
+    }
+    return cpuidOf(frequencyLeaf, 0).eax & 0xFFFF;
+}
+
 #ifdef _WIN32
 
 namespace {
@@ -83,17 +91,6 @@ std::string computerName() {
         return unknownFact;
     }
     return std::string(name, size);
-}
-
-// The clock that Windows notes for processor 0 at start-up.
-std::int64_t registeredMhz() {
-    DWORD mhz = 0;
-    DWORD size = sizeof mhz;
-    if (RegGetValueA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
-                     "~MHz", RRF_RT_REG_DWORD, nullptr, &mhz, &size) != ERROR_SUCCESS) {
-        return 0;
-    }
-    return mhz;
 }
 
 const char* cacheTypeName(PROCESSOR_CACHE_TYPE type) {
@@ -143,7 +140,7 @@ MachineFacts describeMachine() {
     SYSTEM_INFO info{};
     ::GetSystemInfo(&info);
     facts.numCpus = static_cast<std::int32_t>(info.dwNumberOfProcessors);
-    facts.mhzPerCpu = registeredMhz();
+    facts.mhzPerCpu = nominalMhz(&cpuid);
     facts.caches = firstProcessorCaches();
     facts.processor = identifyProcessor(&cpuid);
     return facts;

@@ -45,6 +45,10 @@ using CpuidFunction = CpuidRegisters (*)(std::uint32_t leaf, std::uint32_t suble
 // The processor's identity as the given CPUID answers it.
 ProcessorIdentity identifyProcessor(CpuidFunction cpuidOf);
 
+// The base clock in MHz that CPUID leaf 0x16 reports; 0 on processors without that leaf (AMD's,
+// older Intel ones). Windows has no other source that the program may use without a further DLL.
+std::int64_t nominalMhz(CpuidFunction cpuidOf);
+
 // Everything at once, from this machine.
 MachineFacts describeMachine();
 

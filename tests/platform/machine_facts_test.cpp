@@ -36,10 +36,13 @@ CpuidRegisters virtualAmd(std::uint32_t leaf, std::uint32_t) {
     }
 }
 
-// An old processor: no hypervisor bit, no brand string.
+// An Intel processor without hypervisor bit and brand string, but with the frequency leaf.
 CpuidRegisters bareIntel(std::uint32_t leaf, std::uint32_t) {
+    if (leaf == 0x16) {
+        return {3400, 4200, 100, 0};
+    }
     if (leaf == 0) {
-        return {1, 0x756e'6547, 0x6c65'746e, 0x4965'6e69};  // "Genu", "ntel", "ineI"
+        return {0x16, 0x756e'6547, 0x6c65'746e, 0x4965'6e69};  // "Genu", "ntel", "ineI"
     }
     if (leaf == 0x8000'0000) {
         return {0x8000'0001, 0, 0, 0};
@@ -53,10 +56,13 @@ TEST(MachineFacts, ProcessorIdentityComesFromCpuid) {
     EXPECT_EQ(amd.modelName, "AMD EPYC 7742");
     EXPECT_TRUE(amd.hypervisorPresent);
 
+    EXPECT_EQ(platform::nominalMhz(&virtualAmd), 0);
+
     const auto intel = platform::identifyProcessor(&bareIntel);
     EXPECT_EQ(intel.vendor, "GenuineIntel");
     EXPECT_EQ(intel.modelName, "unknown");
     EXPECT_FALSE(intel.hypervisorPresent);
+    EXPECT_EQ(platform::nominalMhz(&bareIntel), 3400);
 }
 
 TEST(MachineFacts, CacheSizesAndSharingMasksAsSysfsWritesThem) {
