@@ -1,7 +1,11 @@
-// Fills one 64 MByte buffer with each generator as a worker does (a local object of its own
-// class, one get per element through fillPass), beside the same recurrences as plain loops and
-// std::mt19937. After the figures it prints the ratios that matter: each generator against its
-// plain loop, and std::mt19937 against the Mersenne Twister.
+// Runs each generator's passes over one 64 MByte buffer as a worker does (a local object of its
+// own class; a fill pass through fillPass, one get per element, and a draw-only pass through
+// drawPass, one value per element into the optimisation barrier), beside the same recurrences as
+// plain loops in both forms and std::mt19937. The hardware generators' passes are compiled as
+// the hardware runs' worker is and stand beside a plain loop of the instruction; they run only
+// where CPUID reports the instruction, whatever the vendor. After the figures the program prints
+// the ratios that matter: each pass against its plain loop, and std::mt19937 against the
+// Mersenne Twister.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,12 +16,15 @@
 #include <new>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "generators/dummy_byte_generator.h"
+#include "generators/hardware_generators.h"
 #include "generators/mersenne_twister.h"
 #include "generators/multiplicative_congruential.h"
 #include "generators/multiply_with_carry.h"
+#include "platform/processor.h"
 #include "reference_loops.h"
 #include "tarvix/bench/generator_thread.h"
 
@@ -50,20 +57,57 @@ void countBytes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bufferBytes);
 }
 
-template <typename G>
-void throughInterface(benchmark::State& state) {
+// The software generators' passes, as the worker's template compiles them.
+struct SoftwarePasses {
+    template <typename G, typename T>
+    static void fill(G& generator, T* buffer, std::int64_t count) {
+        tarvix::fillPass(generator, buffer, count);
+    }
+    template <typename G>
+    static void draw(G& generator, std::int64_t count) {
+        tarvix::drawPass(generator, count);
+    }
+};
+
+// The hardware generators' passes, compiled as the hardware runs' worker is: for the instruction,
+// with every call inlined.
+struct HardwarePasses {
+    template <typename G, typename T>
+    TARVIX_HARDWARE_RANDOM_TARGET __attribute__((flatten)) static void fill(G& generator, T* buffer,
+                                                                            std::int64_t count) {
+        tarvix::fillPass(generator, buffer, count);
+    }
+    template <typename G>
+    TARVIX_HARDWARE_RANDOM_TARGET __attribute__((flatten)) static void draw(G& generator,
+                                                                            std::int64_t count) {
+        tarvix::drawPass(generator, count);
+    }
+};
+
+template <typename G, typename Passes>
+void fillThroughInterface(benchmark::State& state) {
     using T = typename G::ValueType;
     T* buffer = bufferOf<T>();
     G generator;
     for (auto _ : state) {
-        tarvix::fillPass(generator, buffer, elementsOf<T>());
+        Passes::fill(generator, buffer, elementsOf<T>());
         benchmark::ClobberMemory();
     }
     countBytes(state);
 }
 
+template <typename G, typename Passes>
+void drawThroughInterface(benchmark::State& state) {
+    using T = typename G::ValueType;
+    G generator;
+    for (auto _ : state) {
+        Passes::draw(generator, elementsOf<T>());
+    }
+    countBytes(state);
+}
+
 template <typename G, typename Loop>
-void asPlainLoop(benchmark::State& state) {
+void fillAsPlainLoop(benchmark::State& state) {
     using T = typename G::ValueType;
     T* buffer = bufferOf<T>();
     const G seeded;
@@ -75,13 +119,13 @@ void asPlainLoop(benchmark::State& state) {
     countBytes(state);
 }
 
-void zeroLoop(benchmark::State& state) {
-    auto* buffer = bufferOf<std::uint8_t>();
+template <typename G, typename Loop>
+void drawAsPlainLoop(benchmark::State& state) {
+    using T = typename G::ValueType;
+    const G seeded;
+    Loop loop = Loop::continuing(seeded);
     for (auto _ : state) {
-        for (std::int64_t i = 0; i < elementsOf<std::uint8_t>(); ++i) {
-            buffer[i] = 0;
-        }
-        benchmark::ClobberMemory();
+        loop.draw(elementsOf<T>());
     }
     countBytes(state);
 }
@@ -96,6 +140,11 @@ void standardMersenneTwister(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     countBytes(state);
+}
+
+// CPUID leaf 1, ECX bit 30: the processor has the instruction, whoever made it.
+bool processorHasInstruction() {
+    return (platform::cpuid(1, 0).ecx >> 30 & 1u) != 0;
 }
 
 // A plain loop only stands for a generator if it yields the generator's values. Compares a few
@@ -115,6 +164,12 @@ bool loopMatchesGenerator(const char* name) {
         return false;
     }
     return true;
+}
+
+// The pairs whose ratio the report ends with: a pass through the interface over its plain loop.
+std::vector<std::pair<std::string, std::string>>& comparedPairs() {
+    static std::vector<std::pair<std::string, std::string>> pairs;
+    return pairs;
 }
 
 // The console report, followed by the ratios of the medians (or of the single runs when there
@@ -138,11 +193,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nRatios of times (%s):\n", medians_.empty() ? "single runs" : "medians");
-        ratio("Dummy Byte/interface", "Dummy Byte/plain loop");
-        ratio("Marsaglia/interface", "Marsaglia/plain loop");
-        ratio("MCG/interface", "MCG/plain loop");
-        ratio("Mersenne-Twister/interface", "Mersenne-Twister/plain loop");
-        ratio("Mersenne-Twister/std::mt19937", "Mersenne-Twister/interface");
+        for (const auto& [interface, plainLoop] : comparedPairs()) {
+            ratio(interface, plainLoop);
+        }
+        ratio("Mersenne-Twister/std::mt19937", "Mersenne-Twister/fill/interface");
     }
 
   private:
@@ -153,7 +207,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         if (top == times.end() || bottom == times.end()) {
             return;
         }
-        std::printf("  %-30s / %-30s %6.3f\n", numerator.c_str(), denominator.c_str(),
+        std::printf("  %-36s / %-36s %6.3f\n", numerator.c_str(), denominator.c_str(),
                     top->second / bottom->second);
     }
 
@@ -161,33 +215,42 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> singles_;
 };
 
-void registerBenchmarks() {
-    using generators::DummyByteGenerator;
-    using generators::MersenneTwister;
-    using generators::MultiplicativeCongruential;
-    using generators::MultiplyWithCarry;
-    using Congruential = MultiplicativeCongruential<1>;
+void registerInMilliseconds(const std::string& name, void (*function)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name.c_str(), function)->Unit(benchmark::kMillisecond);
+}
 
-    const auto milliseconds = [](benchmark::internal::Benchmark* b) {
-        b->Unit(benchmark::kMillisecond);
-    };
-    milliseconds(
-        benchmark::RegisterBenchmark("Dummy Byte/interface", throughInterface<DummyByteGenerator>));
-    milliseconds(benchmark::RegisterBenchmark("Dummy Byte/plain loop", zeroLoop));
-    milliseconds(
-        benchmark::RegisterBenchmark("Marsaglia/interface", throughInterface<MultiplyWithCarry>));
-    milliseconds(benchmark::RegisterBenchmark(
-        "Marsaglia/plain loop", asPlainLoop<MultiplyWithCarry, reference::MultiplyWithCarryLoop>));
-    milliseconds(benchmark::RegisterBenchmark("MCG/interface", throughInterface<Congruential>));
-    milliseconds(benchmark::RegisterBenchmark(
-        "MCG/plain loop", asPlainLoop<Congruential, reference::CongruentialLoop>));
-    milliseconds(benchmark::RegisterBenchmark("Mersenne-Twister/interface",
-                                              throughInterface<MersenneTwister>));
-    milliseconds(
-        benchmark::RegisterBenchmark("Mersenne-Twister/plain loop",
-                                     asPlainLoop<MersenneTwister, reference::MersenneTwisterLoop>));
-    milliseconds(
-        benchmark::RegisterBenchmark("Mersenne-Twister/std::mt19937", standardMersenneTwister));
+// Both passes of generator G, each beside its plain loop.
+template <typename G, typename Loop, typename Passes = SoftwarePasses>
+void registerGenerator(const std::string& label) {
+    for (const char* mode : {"fill", "draw-only"}) {
+        const std::string interface = label + "/" + mode + "/interface";
+        const std::string plainLoop = label + "/" + mode + "/plain loop";
+        const bool fill = std::string(mode) == "fill";
+        registerInMilliseconds(
+            interface, fill ? fillThroughInterface<G, Passes> : drawThroughInterface<G, Passes>);
+        registerInMilliseconds(plainLoop,
+                               fill ? fillAsPlainLoop<G, Loop> : drawAsPlainLoop<G, Loop>);
+        comparedPairs().emplace_back(interface, plainLoop);
+    }
+}
+
+void registerBenchmarks() {
+    using namespace generators;
+    registerGenerator<DummyByteGenerator, reference::ZeroLoop>("Dummy Byte");
+    registerGenerator<MultiplyWithCarry, reference::MultiplyWithCarryLoop>("Marsaglia");
+    registerGenerator<MultiplicativeCongruential<1>, reference::CongruentialLoop>("MCG");
+    registerGenerator<MersenneTwister, reference::MersenneTwisterLoop>("Mersenne-Twister");
+    registerInMilliseconds("Mersenne-Twister/std::mt19937", standardMersenneTwister);
+    if (processorHasInstruction()) {
+        using reference::InstructionLoop;
+        registerGenerator<Tarvix16, InstructionLoop<std::uint16_t>, HardwarePasses>("tarvix16");
+        registerGenerator<Tarvix32, InstructionLoop<std::uint32_t>, HardwarePasses>("tarvix32");
+        registerGenerator<Tarvix64, InstructionLoop<std::uint64_t>, HardwarePasses>("tarvix64");
+    } else {
+        std::printf(
+            "This processor lacks the hardware random-number instruction: "
+            "no hardware benchmarks.\n");
+    }
 }
 
 }  // namespace

@@ -1,45 +1,97 @@
-// The generators' recurrences as plain loops, without any interface: what a fill costs when
+// The generators' recurrences as plain loops, without any interface: what a pass costs when
 // nothing stands between the loop and the arithmetic. Each starts from a generator's state, so
 // that it continues that generator's sequence.
+//
+// Every loop runs in two forms, as the workers' passes do: `fill` stores each value, `draw`
+// computes each value and hands it to the same optimisation barrier as a draw-only pass.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "generators/dummy_byte_generator.h"
 #include "generators/mersenne_twister.h"
 #include "generators/multiplicative_congruential.h"
 #include "generators/multiply_with_carry.h"
+#include "generators/optimisation_barrier.h"
+#include "platform/processor.h"
 
 namespace reference {
 
-struct CongruentialLoop {
-    std::uint64_t state;
+// Where a loop's values go: into the buffer, or through the barrier.
+template <typename T>
+struct Store {
+    T* out;
+    void operator()(std::int64_t i, T value) const { out[i] = value; }
+};
+
+struct Drop {
+    template <typename T>
+    void operator()(std::int64_t /*i*/, T value) const {
+        generators::keep(value);
+    }
+};
+
+// The shared two forms over a loop's `run(count, sink)`.
+template <typename Loop, typename T>
+struct PlainLoop {
+    void fill(T* out, std::int64_t count) { self().run(count, Store<T>{out}); }
+    void draw(std::int64_t count) { self().run(count, Drop{}); }
+
+  private:
+    Loop& self() { return static_cast<Loop&>(*this); }
+};
+
+// The zero of the dummy generator, which passes the barrier for the same reason: a constant
+// would make the fill a memset and the draw nothing at all.
+struct ZeroLoop : PlainLoop<ZeroLoop, std::uint8_t> {
+    static ZeroLoop continuing(const generators::DummyByteGenerator& /*generator*/) { return {}; }
+
+    template <typename Sink>
+    void run(std::int64_t count, Sink sink) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            sink(i, generators::unforeseeable(std::uint8_t{0}));
+        }
+    }
+};
+
+struct CongruentialLoop : PlainLoop<CongruentialLoop, std::uint8_t> {
+    std::uint64_t state = 0;
 
     template <std::uint64_t InitialState>
     static CongruentialLoop continuing(
         const generators::MultiplicativeCongruential<InitialState>& generator) {
-        return {generator.state};
+        CongruentialLoop loop;
+        loop.state = generator.state;
+        return loop;
     }
 
-    void fill(std::uint8_t* out, std::int64_t count) {
+    // The state lives in a local, where the compiler keeps it in a register although the
+    // buffer's stores might alias the member.
+    template <typename Sink>
+    void run(std::int64_t count, Sink sink) {
         std::uint64_t s = state;
         for (std::int64_t i = 0; i < count; ++i) {
             s = (s * 16807u) & 0x7FFFFFFFu;
-            out[i] = static_cast<std::uint8_t>(s >> 11);
+            sink(i, static_cast<std::uint8_t>(s >> 11));
         }
         state = s;
     }
 };
 
-struct MultiplyWithCarryLoop {
-    std::uint32_t newest, second, third, oldest, carry;
+struct MultiplyWithCarryLoop : PlainLoop<MultiplyWithCarryLoop, std::uint32_t> {
+    std::uint32_t newest = 0, second = 0, third = 0, oldest = 0, carry = 0;
 
     static MultiplyWithCarryLoop continuing(const generators::MultiplyWithCarry& generator) {
         const auto& x = generator.x;
-        return {x[0], x[1], x[2], x[3], x[4]};
+        MultiplyWithCarryLoop loop;
+        loop.newest = x[0], loop.second = x[1], loop.third = x[2], loop.oldest = x[3];
+        loop.carry = x[4];
+        return loop;
     }
 
-    void fill(std::uint32_t* out, std::int64_t count) {
+    template <typename Sink>
+    void run(std::int64_t count, Sink sink) {
         std::uint32_t a = newest, b = second, c = third, d = oldest, k = carry;
         for (std::int64_t i = 0; i < count; ++i) {
             const std::uint64_t sum =
@@ -49,24 +101,28 @@ struct MultiplyWithCarryLoop {
             b = a;
             a = static_cast<std::uint32_t>(sum);
             k = static_cast<std::uint32_t>(sum >> 32);
-            out[i] = a;
+            sink(i, a);
         }
         newest = a, second = b, third = c, oldest = d, carry = k;
     }
 };
 
-struct MersenneTwisterLoop {
+struct MersenneTwisterLoop : PlainLoop<MersenneTwisterLoop, std::uint32_t> {
     static constexpr int n = 624;
     static constexpr int m = 397;
 
-    std::array<std::uint32_t, n> mt;
-    int position;
+    std::array<std::uint32_t, n> mt{};
+    int position = 0;
 
     static MersenneTwisterLoop continuing(const generators::MersenneTwister& generator) {
-        return {generator.state, generator.index};
+        MersenneTwisterLoop loop;
+        loop.mt = generator.state;
+        loop.position = generator.index;
+        return loop;
     }
 
-    void fill(std::uint32_t* out, std::int64_t count) {
+    template <typename Sink>
+    void run(std::int64_t count, Sink sink) {
         int p = position;
         for (std::int64_t i = 0; i < count; ++i) {
             if (p == n) {
@@ -78,7 +134,7 @@ struct MersenneTwisterLoop {
             y ^= (y << 7) & 0x9D2C5680u;
             y ^= (y << 15) & 0xEFC60000u;
             y ^= y >> 18;
-            out[i] = y;
+            sink(i, y);
         }
         position = p;
     }
@@ -96,6 +152,31 @@ struct MersenneTwisterLoop {
             *word = mix(word[0], word[1], word[m - n]);
         }
         *word = mix(word[0], s[0], word[m - n]);
+    }
+};
+
+// The hardware instruction at T's width, one execution per element and nothing else: no retry,
+// no count. Written out twice rather than over a sink, because a lambda's call operator would not
+// be compiled for the instruction and could not inline it.
+template <typename T>
+struct InstructionLoop {
+    template <typename G>
+    static InstructionLoop continuing(const G& /*generator*/) {
+        return {};
+    }
+
+    TARVIX_HARDWARE_RANDOM_TARGET void fill(T* out, std::int64_t count) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            platform::HardwareRandomInstruction::execute(out[i]);
+        }
+    }
+
+    TARVIX_HARDWARE_RANDOM_TARGET void draw(std::int64_t count) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            T value;
+            platform::HardwareRandomInstruction::execute(value);
+            generators::keep(value);
+        }
     }
 };
 

@@ -56,4 +56,12 @@ using Tarvix16 = BasicTarvix<std::uint16_t, platform::HardwareRandomInstruction>
 using Tarvix32 = BasicTarvix<std::uint32_t, platform::HardwareRandomInstruction>;
 using Tarvix64 = BasicTarvix<std::uint64_t, platform::HardwareRandomInstruction>;
 
+// True for the generators that execute the processor's instruction itself, whose callers must be
+// compiled for it (TARVIX_HARDWARE_RANDOM_TARGET) to have get and next inlined.
+template <typename G>
+inline constexpr bool executesHardwareInstruction = false;
+template <GeneratorValue T>
+inline constexpr bool
+    executesHardwareInstruction<BasicTarvix<T, platform::HardwareRandomInstruction>> = true;
+
 }  // namespace generators

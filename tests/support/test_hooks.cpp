@@ -59,6 +59,8 @@ void TestHooks::restoreAll() {
     platform::test_hooks::overrideRandS(nullptr);
     platform::test_hooks::overrideTickCount(nullptr);
     tarvix::test_hooks::setWarmUpIncrements(tarvix::fullWarmUpIncrements);
+    tarvix::test_hooks::scriptPassTimes(nullptr);
+    tarvix::test_hooks::scriptWallTime(nullptr);
 }
 
 void TestHooks::playProcessor(const FakeProcessor& processor) {
@@ -111,6 +113,14 @@ int TestHooks::seedsDrawn() {
 
 void TestHooks::shortenWarmUp() {
     tarvix::test_hooks::setWarmUpIncrements(shortWarmUp);
+}
+
+void TestHooks::scriptPassTimes(tarvix::test_hooks::PassTimeSource source) {
+    tarvix::test_hooks::scriptPassTimes(source);
+}
+
+void TestHooks::scriptWallTime(tarvix::test_hooks::WallTimeSource wall) {
+    tarvix::test_hooks::scriptWallTime(wall);
 }
 
 }  // namespace testsupport

@@ -9,6 +9,7 @@
 #include "platform/processor.h"
 #include "platform/system_info.h"
 #include "platform/timer.h"
+#include "tarvix/bench/stopwatch.h"
 
 namespace testsupport {
 
@@ -69,6 +70,11 @@ class TestHooks {
 
     // Runs warm up through testsupport::shortWarmUp increments instead of the full count.
     void shortenWarmUp();
+
+    // Workers report the pass times that `source` gives for their index and pass, and runs the
+    // wall time that `wall` gives, in place of the counter's.
+    void scriptPassTimes(tarvix::test_hooks::PassTimeSource source);
+    void scriptWallTime(tarvix::test_hooks::WallTimeSource wall);
 };
 
 }  // namespace testsupport

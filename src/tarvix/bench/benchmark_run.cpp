@@ -30,17 +30,17 @@ void warmUpBehindLabel(std::string_view label) {
     std::cout << backspacesOver(warmUpText) << generatingText << std::flush;
 }
 
-std::int64_t timeWorkers(const HANDLE* handles, std::int32_t count) {
-    std::int64_t wallMs = 0;
+Interval timeWorkers(const HANDLE* handles, std::int32_t count) {
+    Interval wall;
     {
-        Stopwatch stopwatch(wallMs);
+        Stopwatch stopwatch(wall);
         for (std::int32_t i = 0; i < count; ++i) {
             platform::ResumeThread(handles[i]);
         }
         platform::waitForAllThreads(handles, count);
     }
     std::cout << backspacesOver(generatingText);
-    return wallMs;
+    return test_hooks::wallTime(wall);
 }
 
 void writeBuffer(std::ofstream& file, const void* buffer, std::int64_t bytes) {

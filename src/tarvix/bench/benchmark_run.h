@@ -1,11 +1,14 @@
 // One measured run of one generator class with N worker threads.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <memory>
 #include <new>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/system_info.h"
 #include "platform/threads.h"
@@ -18,6 +21,10 @@
 #include "tarvix/bench/thread_params.h"
 
 namespace tarvix {
+
+// Pass times kept per worker at the most: 16 MiB of them, so that a call with a huge pass count
+// does not claim its memory up front.
+inline constexpr std::int32_t maxKeptPassTimes = 1 << 20;
 
 // A run's workers: their records, which own the buffers and thread handles, and the same handles
 // in worker order for resuming and waiting. Releasing it closes the handles and frees the buffers.
@@ -37,8 +44,8 @@ std::ofstream openOutputFile(std::string_view fileName, const RunSettings& run);
 void warmUpBehindLabel(std::string_view label);
 
 // Resumes every worker, worker 0 first, waits until all have ended, and returns the wall time of
-// that in whole milliseconds; then clears "Generieren ...".
-std::int64_t timeWorkers(const HANDLE* handles, std::int32_t count);
+// that; then clears "Generieren ...".
+Interval timeWorkers(const HANDLE* handles, std::int32_t count);
 
 // Writes `bytes` of one buffer, in pieces that every system's file layer accepts in one call.
 void writeBuffer(std::ofstream& file, const void* buffer, std::int64_t bytes);
@@ -76,13 +83,20 @@ Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSetti
         record.numCores = systemInfo.dwNumberOfProcessors;
         record.threadIndex = static_cast<std::uint32_t>(i);
         record.bindToCore = run.bindToCore;
+        if (run.keepPassTimes) {
+            record.passTimesKept = std::min(run.iterations, maxKeptPassTimes);
+            record.passTimes.reset(new (std::nothrow) Interval[record.passTimesKept]);
+            if (!record.passTimes) {
+                failAllocatingRecords(count);
+            }
+        }
         if (run.writeToMemory) {
             record.buffer = new (std::nothrow) T[static_cast<std::size_t>(elementCount)];
             if (record.buffer == nullptr) {
                 failAllocatingBuffer(i, run.bufferSize);
             }
         }
-        record.hThread = platform::CreateThread(nullptr, 0, &generatorThread<G>, &record,
+        record.hThread = platform::CreateThread(nullptr, 0, workerRoutine<G>(), &record,
                                                 CREATE_SUSPENDED, nullptr);
         if (record.hThread == nullptr) {
             failCreatingThread(i);
@@ -111,14 +125,28 @@ bool writeBuffers(std::ofstream& file, const Workers<T>& workers) {
     return !file.fail();
 }
 
+// The spread of the kept pass times of all workers, in microseconds.
+template <typename T>
+PassSpread passSpreadOf(const Workers<T>& workers) {
+    std::vector<double> microseconds;
+    for (std::int32_t i = 0; i < workers.count; ++i) {
+        const ThreadParams<T>& record = workers.params[i];
+        for (std::int32_t pass = 0; pass < record.passTimesKept; ++pass) {
+            microseconds.push_back(record.passTimes[pass].seconds() * 1e6);
+        }
+    }
+    return spreadOf(std::move(microseconds));
+}
+
 // The run's figures from its finished workers and its wall time.
 template <typename T>
 RunResult summarize(std::string_view label, const Workers<T>& workers, const RunSettings& run,
-                    std::int64_t wallMs) {
+                    const Interval& wall) {
     RunResult result;
     result.label = label;
     result.threadCount = workers.count;
-    result.wallMs = wallMs;
+    result.wall = wall;
+    result.wallMs = wall.wholeMilliseconds();
     std::int64_t bestSum = 0;
     for (std::int32_t i = 0; i < workers.count; ++i) {
         bestSum += workers.params[i].bestMs;
@@ -126,7 +154,8 @@ RunResult summarize(std::string_view label, const Workers<T>& workers, const Run
         result.exceeded += workers.params[i].exceeded;
     }
     result.averageBestMs = bestSum / workers.count;
-    result.rate = megabytesPerSecond(run.iterations, run.bufferSize, wallMs, workers.count);
+    result.rate = megabytesPerSecond(run.iterations, run.bufferSize, wall, workers.count);
+    result.passMicroseconds = passSpreadOf(workers);
     return result;
 }
 
@@ -143,9 +172,9 @@ RunResult runBenchmark(std::int32_t threadCount, const RunSettings& run) {
     std::ofstream file = openOutputFile(Run::fileName, run);
     auto workers = prepareWorkers<G>(threadCount, run);
     warmUpBehindLabel(Run::label);
-    const std::int64_t wallMs = timeWorkers(workers.handles.get(), threadCount);
+    const Interval wall = timeWorkers(workers.handles.get(), threadCount);
     const bool written = writeBuffers(file, workers);
-    const RunResult result = summarize(Run::label, workers, run, wallMs);
+    const RunResult result = summarize(Run::label, workers, run, wall);
     printResult(result);
     workers = {};
     if (!written) {

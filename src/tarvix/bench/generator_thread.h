@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "generators/hardware_generators.h"
+#include "generators/optimisation_barrier.h"
+#include "platform/processor.h"
 #include "platform/threads.h"
 #include "tarvix/bench/stopwatch.h"
 #include "tarvix/bench/thread_params.h"
@@ -19,42 +22,54 @@ inline void fillPass(G& generator, T* buffer, std::int64_t elementCount) {
     }
 }
 
-// A draw-only pass: as many values as the buffer would hold, each discarded.
+// A draw-only pass: as many values as the buffer would hold, each fully computed and then
+// dropped. Without the barrier the compiler would leave out whatever only shapes a discarded value
+// (the Mersenne Twister's tempering, the congruential generator's shift).
 template <typename G>
 inline void drawPass(G& generator, std::int64_t elementCount) {
     for (std::int64_t i = 0; i < elementCount; ++i) {
-        generator();
+        generators::keep(generator());
     }
 }
 
-// One pass, fill or draw-only as the record says; returns its time in whole milliseconds. Nothing
-// but the element loop runs between the two readings of the counter.
+// One pass, fill or draw-only as the record says, and its time. Nothing but the element loop runs
+// between the two readings of the counter.
 template <typename G, typename T>
-std::int64_t timedPass(G& generator, ThreadParams<T>& params, std::int64_t elementCount) {
-    std::int64_t passMs = 0;
+Interval timedPass(G& generator, ThreadParams<T>& params, std::int64_t elementCount) {
+    Interval elapsed;
     {
-        Stopwatch stopwatch(passMs);
+        Stopwatch stopwatch(elapsed);
         if (params.writeToMemory) {
             fillPass(generator, params.buffer, elementCount);
         } else {
             drawPass(generator, elementCount);
         }
     }
-    return passMs;
+    return elapsed;
 }
 
-// The worker's passes: keeps the shortest in bestMs and the generator's failure counts, totals
-// over all passes so far, in invalid and exceeded.
+// The worker's passes: keeps the shortest in bestPass and, in whole milliseconds, in bestMs, and
+// the generator's failure counts, totals over all passes so far, in invalid and exceeded. The
+// shortest in counts is also the shortest in whole milliseconds, which never decrease as the
+// counts grow.
 template <typename G, typename T>
 void runPasses(G& generator, ThreadParams<T>& params) {
     const std::int64_t elementCount = params.bufferSize / static_cast<std::int64_t>(sizeof(T));
-    std::int64_t best = std::numeric_limits<std::int64_t>::max();
+    Interval best{std::numeric_limits<std::int64_t>::max(), 1};
     for (std::int32_t pass = 0; pass < params.iterations; ++pass) {
-        best = std::min(best, timedPass(generator, params, elementCount));
+        const Interval time = test_hooks::passTime(timedPass(generator, params, elementCount),
+                                                   params.threadIndex, pass);
+        if (time.counts < best.counts) {
+            best = time;
+        }
+        if (pass < params.passTimesKept) {
+            params.passTimes[pass] = time;
+        }
         params.invalid = generator.invalidCount;
         params.exceeded = generator.exceededCount;
     }
-    params.bestMs = best;
+    params.bestPass = best;
+    params.bestMs = best.wholeMilliseconds();
 }
 
 // Pins the calling worker to its processor, when asked to, and raises its priority. Failures are
@@ -76,6 +91,27 @@ DWORD WINAPI generatorThread(LPVOID parameter) {
     G generator;
     runPasses(generator, params);
     return 0;
+}
+
+// The worker of the hardware runs: the same routine, compiled for the hardware random-number
+// instruction and with every call inlined into it, so that its passes hold the instruction and
+// the retry loop themselves instead of calling get or next once per value. A function that is
+// not compiled for the instruction cannot inline one that is, which is why this one routine, and
+// no other, carries the target.
+template <typename G>
+TARVIX_HARDWARE_RANDOM_TARGET __attribute__((flatten)) DWORD WINAPI
+hardwareGeneratorThread(LPVOID parameter) {
+    return generatorThread<G>(parameter);
+}
+
+// The thread routine of a run of G.
+template <typename G>
+constexpr LPTHREAD_START_ROUTINE workerRoutine() {
+    if constexpr (generators::executesHardwareInstruction<G>) {
+        return &hardwareGeneratorThread<G>;
+    } else {
+        return &generatorThread<G>;
+    }
 }
 
 }  // namespace tarvix

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "tarvix/bench/pass_spread.h"
+#include "tarvix/bench/stopwatch.h"
 
 namespace tarvix {
 
@@ -14,6 +15,8 @@ struct RunResult {
     // The workers' best pass times summed and divided by the thread count, truncated.
     std::int64_t averageBestMs = 0;
     std::int64_t wallMs = 0;
+    // The same wall time in the counter's own counts.
+    Interval wall;
     double rate = 0;  // MByte/s
     // The hardware generators' failure counts, summed over the workers.
     std::int64_t invalid = 0;

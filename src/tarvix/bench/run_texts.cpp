@@ -1,5 +1,6 @@
 #include "tarvix/bench/run_texts.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
 
@@ -20,12 +21,31 @@ std::string backspacesOver(std::string_view text) {
     return std::string(text.size(), '\b');
 }
 
+namespace {
+// iterations x bufferSize in MByte, in single precision.
+float megabytesPerWorker(std::int32_t iterations, std::int64_t bufferSize) {
+    constexpr float perKilo = 1.0f / 1024.0f;
+    return static_cast<float>(iterations) * static_cast<float>(bufferSize) * perKilo * perKilo;
+}
+}  // namespace
+
 double megabytesPerSecond(std::int32_t iterations, std::int64_t bufferSize, std::int64_t wallMs,
                           std::int32_t threadCount) {
-    constexpr float perKilo = 1.0f / 1024.0f;
-    const float perWorker =
-        static_cast<float>(iterations) * static_cast<float>(bufferSize) * perKilo * perKilo;
-    return static_cast<double>(perWorker) / (static_cast<double>(wallMs) * 0.001) * threadCount;
+    return static_cast<double>(megabytesPerWorker(iterations, bufferSize)) /
+           (static_cast<double>(wallMs) * 0.001) * threadCount;
+}
+
+double megabytesPerSecond(std::int32_t iterations, std::int64_t bufferSize, const Interval& wall,
+                          std::int32_t threadCount) {
+    const std::int64_t wallMs = wall.wholeMilliseconds();
+    if (wallMs > 0) {
+        return megabytesPerSecond(iterations, bufferSize, wallMs, threadCount);
+    }
+    // Below one count the true time is below the counter's resolution; one count is the
+    // shortest time the counter can state.
+    const Interval measurable{std::max<std::int64_t>(wall.counts, 1), wall.frequency};
+    return static_cast<double>(megabytesPerWorker(iterations, bufferSize)) / measurable.seconds() *
+           threadCount;
 }
 
 std::string resultLine(std::int64_t averageBestMs, double rate, std::int64_t invalidSum,

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "tarvix/bench/stopwatch.h"
+
 namespace tarvix {
 
 inline constexpr std::string_view warmUpText = "Warm-up ...";
@@ -21,6 +23,11 @@ std::string backspacesOver(std::string_view text);
 // The rate in MByte/s: iterations x bufferSize in MByte per worker, in single precision, over
 // the wall time, times the worker count.
 double megabytesPerSecond(std::int32_t iterations, std::int64_t bufferSize, std::int64_t wallMs,
+                          std::int32_t threadCount);
+
+// The run's rate: the same over its whole milliseconds, or, when the run took less than one, over
+// its wall time in the counter's own counts, where the milliseconds would give infinity.
+double megabytesPerSecond(std::int32_t iterations, std::int64_t bufferSize, const Interval& wall,
                           std::int32_t threadCount);
 
 // The result line without its line end.

@@ -11,13 +11,21 @@ std::int64_t readCounter() {
 }
 }  // namespace
 
-Stopwatch::Stopwatch(std::int64_t& elapsedMs) : elapsedMs_(elapsedMs), start_(readCounter()) {}
+std::int64_t Interval::wholeMilliseconds() const {
+    return Stopwatch::millisecondsBetween(0, counts, frequency);
+}
+
+double Interval::seconds() const {
+    return static_cast<double>(counts) / static_cast<double>(frequency);
+}
+
+Stopwatch::Stopwatch(Interval& elapsed) : elapsed_(elapsed), start_(readCounter()) {}
 
 Stopwatch::~Stopwatch() {
     const std::int64_t end = readCounter();
     LARGE_INTEGER frequency{};
     platform::QueryPerformanceFrequency(&frequency);
-    elapsedMs_ = millisecondsBetween(start_, end, frequency.QuadPart);
+    elapsed_ = {end - start_, frequency.QuadPart};
 }
 
 std::int64_t Stopwatch::millisecondsBetween(std::int64_t start, std::int64_t end,

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/threads.h"
+#include "tarvix/bench/stopwatch.h"
 
 namespace tarvix {
 
@@ -29,10 +31,15 @@ struct ThreadParams {
     std::int32_t iterations = 0;
     std::uint32_t numCores = 0;
     std::int64_t bestMs = 0;
+    // The same shortest pass in the counter's own counts.
+    Interval bestPass;
     std::int64_t exceeded = 0;
     std::int64_t invalid = 0;
     // Whether the worker pins itself to processor threadIndex mod numCores.
     bool bindToCore = false;
+    // The times of the first passTimesKept passes, for the result files; none without them.
+    std::unique_ptr<Interval[]> passTimes;
+    std::int32_t passTimesKept = 0;
 };
 
 }  // namespace tarvix

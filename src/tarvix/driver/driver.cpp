@@ -54,6 +54,7 @@ RunSettings runSettingsOf(const Settings& prepared) {
     run.writeToMemory = prepared.writeToMemory;
     run.append = prepared.append;
     run.bindToCore = prepared.bindToCore;
+    run.keepPassTimes = !prepared.jsonFile.empty() || !prepared.csvFile.empty();
     return run;
 }
 

@@ -146,7 +146,8 @@ void writeBenchmarks(JsonText& json, const MeasurementRecord& record) {
         json.value("repetition_index", numbers[i].repetitionIndex);
         json.value("threads", run.threadCount);
         json.value("iterations", record.settings.iterations);
-        json.value("real_time", static_cast<double>(run.wallMs) / passes);
+        json.value("real_time",
+                   static_cast<double>(run.wall.counts) * 1000 / run.wall.frequency / passes);
         json.value("cpu_time", run.passMicroseconds.medianUs / 1000);
         json.value("time_unit", "ms");
         json.value("bytes_per_second", run.rate * bytesPerMbyte);

@@ -70,6 +70,55 @@ TEST(Rate, BuffersOf2048MByteAndMoreKeepTheirSize) {
     EXPECT_DOUBLE_EQ(tarvix::megabytesPerSecond(1, 2048 * mbyte, 2000, 1), 1024.0);
 }
 
+struct FineRateCase {
+    const char* name;
+    std::int32_t iterations;
+    std::int64_t bufferSize;
+    tarvix::Interval wall;
+    std::int32_t threadCount;
+    double rate;
+};
+
+void PrintTo(const FineRateCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RateOverWallTime : public ::testing::TestWithParam<FineRateCase> {};
+
+TEST_P(RateOverWallTime, UsesWholeMillisecondsAndTheCountsOnlyBelowOne) {
+    const auto& c = GetParam();
+    EXPECT_DOUBLE_EQ(tarvix::megabytesPerSecond(c.iterations, c.bufferSize, c.wall, c.threadCount),
+                     c.rate);
+}
+
+constexpr std::int64_t nanoseconds = 1'000'000'000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RateOverWallTime,
+    ::testing::Values(
+        // 3000.9 ms are 3000 whole milliseconds, and the rate stays the one they give.
+        FineRateCase{"WholeMillisecondsAsBefore", 12, 256 * mbyte,
+                     tarvix::Interval{3'000'900'000, nanoseconds}, 1, 1024.0},
+        FineRateCase{"OneMillisecondExactly", 1, mbyte, tarvix::Interval{1'000'000, nanoseconds}, 1,
+                     1000.0},
+        FineRateCase{"QuarterMillisecond", 1, mbyte, tarvix::Interval{250'000, nanoseconds}, 1,
+                     4000.0},
+        FineRateCase{"JustBelowOneMillisecondCountsEveryWorker", 1, mbyte,
+                     tarvix::Interval{999'999, nanoseconds}, 2, 2.0 / 0.000999999},
+        FineRateCase{"TenMegahertzCounter", 2, mbyte, tarvix::Interval{5000, 10'000'000}, 1,
+                     4000.0},
+        // No count at all: the time is below the counter's resolution, and one count bounds it.
+        FineRateCase{"NoCountIsOneCount", 1, mbyte, tarvix::Interval{0, nanoseconds}, 1, 1e9}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Interval, WholeMillisecondsAreTruncated) {
+    EXPECT_EQ((tarvix::Interval{2999, 1000}.wholeMilliseconds()), 2999);
+    EXPECT_EQ((tarvix::Interval{999'999, nanoseconds}.wholeMilliseconds()), 0);
+    EXPECT_EQ((tarvix::Interval{1'999'999, nanoseconds}.wholeMilliseconds()), 1);
+    EXPECT_EQ((tarvix::Interval{2, 3}.wholeMilliseconds()), 666);
+    EXPECT_DOUBLE_EQ((tarvix::Interval{250'000, nanoseconds}.seconds()), 0.00025);
+}
+
 TEST(Stopwatch, ConvertsCountsToWholeMillisecondsTruncated) {
     using tarvix::Stopwatch;
     EXPECT_EQ(Stopwatch::millisecondsBetween(0, 2999, 1000), 2999);
@@ -82,13 +131,16 @@ TEST(Stopwatch, ConvertsCountsToWholeMillisecondsTruncated) {
 }
 
 TEST(Stopwatch, StoresTheScopeLengthWhenItEnds) {
-    std::int64_t elapsed = -1;
+    tarvix::Interval elapsed{-1, -1};
     {
         tarvix::Stopwatch stopwatch(elapsed);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(elapsed, -1);
+        EXPECT_EQ(elapsed.counts, -1);
     }
-    EXPECT_GE(elapsed, 20);
+    EXPECT_GE(elapsed.wholeMilliseconds(), 20);
+    // The counts are kept at the counter's own resolution, finer than milliseconds.
+    EXPECT_GE(elapsed.frequency, 1000);
+    EXPECT_EQ(elapsed.wholeMilliseconds(), elapsed.counts * 1000 / elapsed.frequency);
 }
 
 TEST(ConsoleTexts, LabelFieldIsTwentyOneCharactersWide) {

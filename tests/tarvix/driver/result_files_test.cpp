@@ -22,6 +22,19 @@ RunResult runOf(std::string_view label, std::int32_t threads, double rate = 0) {
     return run;
 }
 
+// A run whose wall time is `wallUs` microseconds of a counter at 1 MHz.
+RunResult measuredRun(std::string_view label, std::int32_t threads, std::int64_t bestMs,
+                      std::int64_t wallUs, double rate, std::int64_t invalid,
+                      tarvix::PassSpread passes) {
+    RunResult run = runOf(label, threads, rate);
+    run.averageBestMs = bestMs;
+    run.wall = {wallUs, 1'000'000};
+    run.wallMs = run.wall.wholeMilliseconds();
+    run.invalid = invalid;
+    run.passMicroseconds = passes;
+    return run;
+}
+
 // A quiet machine and two runs whose passes are long and even: no warning at all.
 MeasurementRecord quietRecord() {
     MeasurementRecord record;
@@ -40,8 +53,8 @@ MeasurementRecord quietRecord() {
     record.settings.threadCounts = {1, 2};
     record.settings.arguments = {"-n", "16", "-i", "3", "-t", "1", "-t", "2", "--json", "a.json"};
     record.runs = {
-        RunResult{"Marsaglia", 1, 30, 93, 512, 0, 0, {30100.5, 30250, 30400.25}},
-        RunResult{"tarvix64", 2, 40, 121, 800.25, 3, 0, {40000, 40100, 40200}},
+        measuredRun("Marsaglia", 1, 30, 93'000, 512, 0, {30100.5, 30250, 30400.25}),
+        measuredRun("tarvix64", 2, 40, 121'000, 800.25, 3, {40000, 40100, 40200}),
     };
     return record;
 }
@@ -258,7 +271,7 @@ TEST_P(WeakFigures, WarnExactlyWhereTheFiguresAreWeak) {
     auto record = quietRecord();
     record.machine.frequencyGovernor = c.governor;
     record.machine.processor.hypervisorPresent = c.hypervisor;
-    record.runs = {RunResult{"MCG", 2, 20, 60, 1600, 0, 0, c.passes}};
+    record.runs = {measuredRun("MCG", 2, 20, 60'000, 1600, 0, c.passes)};
     std::vector<std::string> kinds;
     for (const auto& warning : tarvix::weakFigureWarnings(record)) {
         kinds.push_back(warning.kind);
