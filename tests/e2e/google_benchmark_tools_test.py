@@ -77,7 +77,9 @@ class TwoRuns(unittest.TestCase):
             self.assertEqual(entry["time_unit"], "ms")
             self.assertEqual(entry["wall_ms"], int(wall_ms))
             self.assertEqual(entry["best_ms"], int(best_ms))
-            self.assertAlmostEqual(entry["real_time"], int(wall_ms) / 3)
+            # The wall time per pass from the counter: whole milliseconds truncate it.
+            self.assertGreaterEqual(entry["real_time"] * 3, int(wall_ms))
+            self.assertLess(entry["real_time"] * 3, int(wall_ms) + 1)
             # The printed rate, in bytes per second.
             self.assertEqual(f"{entry['bytes_per_second'] / 1048576:.2f}", rate)
             self.assertLessEqual(entry["pass_us_min"], entry["pass_us_median"])
