@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <map>
 #include <new>
 #include <random>
 #include <string>
@@ -25,6 +24,7 @@
 #include "generators/multiplicative_congruential.h"
 #include "generators/multiply_with_carry.h"
 #include "platform/processor.h"
+#include "ratio_reporter.h"
 #include "reference_loops.h"
 #include "tarvix/bench/generator_thread.h"
 
@@ -172,49 +172,6 @@ std::vector<std::pair<std::string, std::string>>& comparedPairs() {
     return pairs;
 }
 
-// The console report, followed by the ratios of the medians (or of the single runs when there
-// are no repetitions).
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[name] = run.GetAdjustedRealTime();
-            } else if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                singles_[name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nRatios of times (%s):\n", medians_.empty() ? "single runs" : "medians");
-        for (const auto& [interface, plainLoop] : comparedPairs()) {
-            ratio(interface, plainLoop);
-        }
-        ratio("Mersenne-Twister/std::mt19937", "Mersenne-Twister/fill/interface");
-    }
-
-  private:
-    void ratio(const std::string& numerator, const std::string& denominator) {
-        const auto& times = medians_.empty() ? singles_ : medians_;
-        const auto top = times.find(numerator);
-        const auto bottom = times.find(denominator);
-        if (top == times.end() || bottom == times.end()) {
-            return;
-        }
-        std::printf("  %-36s / %-36s %6.3f\n", numerator.c_str(), denominator.c_str(),
-                    top->second / bottom->second);
-    }
-
-    std::map<std::string, double> medians_;
-    std::map<std::string, double> singles_;
-};
-
 void registerInMilliseconds(const std::string& name, void (*function)(benchmark::State&)) {
     benchmark::RegisterBenchmark(name.c_str(), function)->Unit(benchmark::kMillisecond);
 }
@@ -272,7 +229,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     registerBenchmarks();
-    RatioReporter reporter;
+    std::vector<std::pair<std::string, std::string>> ratios = comparedPairs();
+    ratios.emplace_back("Mersenne-Twister/std::mt19937", "Mersenne-Twister/fill/interface");
+    reference::RatioReporter reporter(std::move(ratios));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

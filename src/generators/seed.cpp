@@ -16,7 +16,7 @@ std::uint32_t seedSourceValue() {
         return value;
     }
 
-    OSVERSIONINFOA version{};
+    platform::OSVERSIONINFOA version{};
     version.dwOSVersionInfoSize = sizeof version;
     platform::GetVersionExA(&version);
     // Compared as reported numbers, not as a version order: 6.1 to 6.3 pass, 10.0 does not.

@@ -129,8 +129,10 @@ DWORD ResumeThread(HANDLE thread) {
     return previousSuspendCount;
 }
 
-DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL /*waitAll*/,
-                             DWORD /*milliseconds*/) {
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
+    if (waitAll == FALSE || milliseconds != INFINITE) {
+        return WAIT_FAILED;
+    }
     for (DWORD i = 0; i < count; ++i) {
         if (handles[i] == nullptr || isPseudoHandle(handles[i])) {
             return WAIT_FAILED;

@@ -28,7 +28,8 @@ using ::WaitForMultipleObjects;
 HANDLE CreateThread(void* securityAttributes, std::size_t stackSize, LPTHREAD_START_ROUTINE start,
                     LPVOID parameter, DWORD creationFlags, LPDWORD threadId);
 DWORD ResumeThread(HANDLE thread);
-// Waits for thread handles only; waitAll must be TRUE and the timeout INFINITE.
+// Waits for thread handles only, for all of them and without a timeout: WAIT_FAILED, without
+// waiting, when waitAll is FALSE or the timeout is not INFINITE.
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 BOOL CloseHandle(HANDLE handle);
 HANDLE GetCurrentThread();
@@ -36,6 +37,19 @@ HANDLE GetCurrentProcess();
 BOOL SetPriorityClass(HANDLE process, DWORD priorityClass);
 BOOL SetThreadPriority(HANDLE thread, int priority);
 #endif
+
+// CreateThread's start routine for a thread function written as a plain DWORD f(LPVOID) on every
+// system: &startRoutine<&f>. On Windows it adds the calling convention that the system calls
+// start routines with (WINAPI, which 32-bit code must match).
+template <DWORD (*threadFunction)(LPVOID)>
+#ifdef _WIN32
+DWORD WINAPI
+#else
+DWORD
+#endif
+startRoutine(LPVOID parameter) {
+    return threadFunction(parameter);
+}
 
 // Waits until every thread in `handles` has ended, in batches of the MAXIMUM_WAIT_OBJECTS handles
 // that one system wait accepts, so that any number of threads can be waited for.

@@ -1,8 +1,14 @@
-// The Windows types and constants that the program is written against.
+// The Windows types and constants that the program is written against, in namespace platform
+// (platform::windows_names, an inline namespace, so platform::DWORD names them as well).
 //
-// On Windows they come from the system headers. Everywhere else this file declares the few
-// that the program uses, with the same names and the same widths, so that the code above the
-// platform layer reads identically on every system.
+// On Windows they come from the system headers: the types are brought into the namespace, and
+// the constants stay the system's macros. Everywhere else this file declares the few that the
+// program uses, with the same names and the same widths, so that the code above the platform
+// layer reads identically on every system; nothing of it is global there.
+//
+// Code outside namespace platform names a type as platform::DWORD. A constant it must spell
+// unqualified, which on Windows is the macro; `using namespace platform::windows_names;` in the
+// scope that uses it makes the same spelling find the declaration here elsewhere.
 #pragma once
 
 #ifdef _WIN32
@@ -15,9 +21,32 @@
 #endif
 #include <windows.h>
 
+namespace platform {
+inline namespace windows_names {
+using ::BOOL;
+using ::CHAR;
+using ::DWORD;
+using ::DWORD_PTR;
+using ::HANDLE;
+using ::LARGE_INTEGER;
+using ::LONG;
+using ::LPCWSTR;
+using ::LPDWORD;
+using ::LPTHREAD_START_ROUTINE;
+using ::LPVOID;
+using ::OSVERSIONINFOA;
+using ::SYSTEM_INFO;
+using ::WCHAR;
+using ::WORD;
+}  // namespace windows_names
+}  // namespace platform
+
 #else
 
 #include <cstdint>
+
+namespace platform {
+inline namespace windows_names {
 
 using BOOL = int;
 using WORD = std::uint16_t;
@@ -31,8 +60,8 @@ using LPCWSTR = const WCHAR*;
 using LPDWORD = DWORD*;
 using CHAR = char;
 
-#define WINAPI
-
+// A thread's start routine. Windows gives it a calling convention of its own (WINAPI); there is
+// none elsewhere, see platform::startRoutine.
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
 
 union LARGE_INTEGER {
@@ -69,5 +98,8 @@ inline constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
 inline constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);
 inline constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(-1);
+
+}  // namespace windows_names
+}  // namespace platform
 
 #endif

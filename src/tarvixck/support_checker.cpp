@@ -7,6 +7,7 @@ namespace tarvixck {
 
 int reportSupport() {
     const bool supported = generators::hardwareRngSupported();
+    using namespace platform::windows_names;  // STD_OUTPUT_HANDLE, a macro on Windows
     const LPCWSTR message = supported ? supportedMessage : unsupportedMessage;
     const int length = platform::lstrlenW(message);
     const HANDLE output = platform::GetStdHandle(STD_OUTPUT_HANDLE);

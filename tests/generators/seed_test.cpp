@@ -10,6 +10,9 @@
 #include "platform/timer.h"
 #include "support/test_hooks.h"
 
+// The Windows names as the program spells them; on Windows the system's own.
+using namespace platform::windows_names;
+
 namespace {
 
 constexpr std::uint32_t randSValue = 0xA1B2C3D4;

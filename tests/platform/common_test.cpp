@@ -14,16 +14,20 @@
 #include "platform/threads.h"
 #include "support/worker_threads.h"
 
+// The Windows names as the program spells them; on Windows the system's own.
+using namespace platform::windows_names;
+
 namespace {
 
-DWORD WINAPI setFlag(LPVOID parameter) {
+DWORD setFlag(LPVOID parameter) {
     static_cast<std::atomic<int>*>(parameter)->store(1);
     return 0;
 }
 
 TEST(Threads, SuspendedThreadRunsOnlyOnceResumed) {
     std::atomic<int> ran{0};
-    HANDLE thread = platform::CreateThread(nullptr, 0, &setFlag, &ran, CREATE_SUSPENDED, nullptr);
+    HANDLE thread = platform::CreateThread(nullptr, 0, &platform::startRoutine<&setFlag>, &ran,
+                                           CREATE_SUSPENDED, nullptr);
     ASSERT_NE(thread, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(ran.load(), 0);
@@ -34,7 +38,7 @@ TEST(Threads, SuspendedThreadRunsOnlyOnceResumed) {
     EXPECT_TRUE(platform::CloseHandle(thread));
 }
 
-DWORD WINAPI finishLate(LPVOID parameter) {
+DWORD finishLate(LPVOID parameter) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     static_cast<std::atomic<int>*>(parameter)->store(1);
     return 0;
@@ -45,7 +49,8 @@ DWORD WINAPI finishLate(LPVOID parameter) {
 TEST(WaitForAllThreads, ReturnsOnlyAfterEveryOneOfMoreThanSixtyFourThreads) {
     constexpr int count = 130;
     std::array<std::atomic<int>, count> finished{};
-    const std::vector<HANDLE> handles = testsupport::createSuspendedThreads(&finishLate, finished);
+    const std::vector<HANDLE> handles =
+        testsupport::createSuspendedThreads(&platform::startRoutine<&finishLate>, finished);
     for (HANDLE handle : handles) {
         ASSERT_NE(handle, nullptr);
     }

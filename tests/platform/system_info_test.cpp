@@ -6,6 +6,9 @@
 
 #include "platform/timer.h"
 
+// The Windows names as the program spells them; on Windows the system's own.
+using namespace platform::windows_names;
+
 namespace {
 
 TEST(SystemInfo, ProcessorCountIsTheAllowedSet) {

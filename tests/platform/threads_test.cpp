@@ -15,13 +15,16 @@
 #include "support/cpus.h"
 #include "support/worker_threads.h"
 
+// The Windows names as the program spells them; on Windows the system's own.
+using namespace platform::windows_names;
+
 namespace {
 
 struct SlowWorker {
     std::atomic<int> done{0};
 };
 
-DWORD WINAPI finishSlowly(LPVOID parameter) {
+DWORD finishSlowly(LPVOID parameter) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     static_cast<SlowWorker*>(parameter)->done.store(1);
     return 0;
@@ -30,7 +33,8 @@ DWORD WINAPI finishSlowly(LPVOID parameter) {
 TEST(Threads, OneWaitCoversMoreThanSixtyFourThreads) {
     constexpr int count = 130;
     std::array<SlowWorker, count> workers;
-    const std::vector<HANDLE> handles = testsupport::createSuspendedThreads(&finishSlowly, workers);
+    const std::vector<HANDLE> handles =
+        testsupport::createSuspendedThreads(&platform::startRoutine<&finishSlowly>, workers);
     for (HANDLE handle : handles) {
         ASSERT_NE(handle, nullptr);
     }
@@ -46,13 +50,39 @@ TEST(Threads, OneWaitCoversMoreThanSixtyFourThreads) {
     }
 }
 
+DWORD returnAtOnce(LPVOID) {
+    return 0;
+}
+
+// Only a wait for all, without a timeout, is implemented; any other wait is refused, even on a
+// thread that has ended and that a wait for all would report at once.
+TEST(Threads, WaitRefusesWhatItDoesNotImplement) {
+    HANDLE thread = platform::CreateThread(nullptr, 0, &platform::startRoutine<&returnAtOnce>,
+                                           nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(platform::WaitForMultipleObjects(1, &thread, TRUE, INFINITE), WAIT_OBJECT_0);
+
+    struct Refused {
+        BOOL waitAll;
+        DWORD milliseconds;
+    };
+    constexpr Refused refused[] = {{FALSE, INFINITE}, {TRUE, 0}, {TRUE, 1000}, {FALSE, 0}};
+    for (const Refused& wait : refused) {
+        SCOPED_TRACE(testing::Message()
+                     << "waitAll " << wait.waitAll << ", " << wait.milliseconds << " ms");
+        EXPECT_EQ(platform::WaitForMultipleObjects(1, &thread, wait.waitAll, wait.milliseconds),
+                  WAIT_FAILED);
+    }
+    EXPECT_TRUE(platform::CloseHandle(thread));
+}
+
 struct PinRequest {
     std::uint32_t logicalProcessor = 0;
     bool pinned = false;
     int cpuAfterwards = -1;
 };
 
-DWORD WINAPI pinAndReport(LPVOID parameter) {
+DWORD pinAndReport(LPVOID parameter) {
     auto* request = static_cast<PinRequest*>(parameter);
     request->pinned = platform::pinCurrentThreadToProcessor(request->logicalProcessor);
     request->cpuAfterwards = sched_getcpu();
@@ -62,7 +92,7 @@ DWORD WINAPI pinAndReport(LPVOID parameter) {
 PinRequest pinInWorker(std::uint32_t logicalProcessor) {
     PinRequest request;
     request.logicalProcessor = logicalProcessor;
-    testsupport::runOnOwnThread(&pinAndReport, &request);
+    testsupport::runOnOwnThread(&platform::startRoutine<&pinAndReport>, &request);
     return request;
 }
 

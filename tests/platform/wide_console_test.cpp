@@ -8,6 +8,9 @@
 #include "platform/console.h"
 #include "support/child.h"
 
+// The Windows names as the program spells them; on Windows the system's own.
+using namespace platform::windows_names;
+
 namespace {
 
 struct ConversionCase {

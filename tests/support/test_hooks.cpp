@@ -24,11 +24,11 @@ platform::CpuidRegisters noHardwareInstruction(std::uint32_t, std::uint32_t) {
     return {};
 }
 
-void reportWindows7(DWORD* major, DWORD* minor) {
+void reportWindows7(platform::DWORD* major, platform::DWORD* minor) {
     *major = 6;
     *minor = 1;
 }
-void reportWindows8(DWORD* major, DWORD* minor) {
+void reportWindows8(platform::DWORD* major, platform::DWORD* minor) {
     *major = 6;
     *minor = 2;
 }
@@ -58,6 +58,7 @@ void TestHooks::restoreAll() {
     platform::test_hooks::overrideReportedVersion(nullptr);
     platform::test_hooks::overrideRandS(nullptr);
     platform::test_hooks::overrideTickCount(nullptr);
+    platform::test_hooks::overrideSystemRandom(nullptr);
     tarvix::test_hooks::setWarmUpIncrements(tarvix::fullWarmUpIncrements);
     tarvix::test_hooks::scriptPassTimes(nullptr);
     tarvix::test_hooks::scriptWallTime(nullptr);
@@ -86,6 +87,10 @@ void TestHooks::tickCount(platform::test_hooks::TickCountSource source) {
 
 void TestHooks::drawHardwareRandom32(platform::test_hooks::HardwareRandom32Source source) {
     platform::test_hooks::overrideHardwareRandom32(source);
+}
+
+void TestHooks::drawSystemRandom(platform::test_hooks::SystemRandomSource source) {
+    platform::test_hooks::overrideSystemRandom(source);
 }
 
 void TestHooks::fixSeeds(std::vector<std::uint32_t> values) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/processor.h"
+#include "platform/random_source.h"
 #include "platform/system_info.h"
 #include "platform/timer.h"
 #include "tarvix/bench/stopwatch.h"
@@ -55,6 +56,9 @@ class TestHooks {
     void tickCount(platform::test_hooks::TickCountSource source);
     // The 32-bit draw of the hardware instruction outside the measured loops (the seed's draw).
     void drawHardwareRandom32(platform::test_hooks::HardwareRandom32Source source);
+
+    // The system's random source (the getrandom generator's) from the test's own function.
+    void drawSystemRandom(platform::test_hooks::SystemRandomSource source);
 
     // The seed source sees a processor without the hardware instruction and a system version
     // that selects rand_s, and rand_s delivers `values` (at least one) in order, starting over

@@ -8,7 +8,8 @@
 namespace testsupport {
 
 // Runs `routine` with `parameter` on a thread of its own and returns once it has ended.
-inline void runOnOwnThread(LPTHREAD_START_ROUTINE routine, LPVOID parameter) {
+inline void runOnOwnThread(platform::LPTHREAD_START_ROUTINE routine, platform::LPVOID parameter) {
+    using namespace platform::windows_names;  // TRUE and INFINITE, macros on Windows
     HANDLE thread = platform::CreateThread(nullptr, 0, routine, parameter, 0, nullptr);
     platform::WaitForMultipleObjects(1, &thread, TRUE, INFINITE);
     platform::CloseHandle(thread);
@@ -17,7 +18,9 @@ inline void runOnOwnThread(LPTHREAD_START_ROUTINE routine, LPVOID parameter) {
 // One suspended thread per element of `parameters`, each given the element's address; the
 // handles in that order, a null handle where creation failed.
 template <typename Range>
-std::vector<HANDLE> createSuspendedThreads(LPTHREAD_START_ROUTINE routine, Range& parameters) {
+std::vector<platform::HANDLE> createSuspendedThreads(platform::LPTHREAD_START_ROUTINE routine,
+                                                     Range& parameters) {
+    using namespace platform::windows_names;  // CREATE_SUSPENDED, a macro on Windows
     std::vector<HANDLE> handles;
     for (auto& parameter : parameters) {
         handles.push_back(

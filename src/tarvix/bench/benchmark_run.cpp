@@ -30,7 +30,7 @@ void warmUpBehindLabel(std::string_view label) {
     std::cout << backspacesOver(warmUpText) << generatingText << std::flush;
 }
 
-Interval timeWorkers(const HANDLE* handles, std::int32_t count) {
+Interval timeWorkers(const platform::HANDLE* handles, std::int32_t count) {
     Interval wall;
     {
         Stopwatch stopwatch(wall);

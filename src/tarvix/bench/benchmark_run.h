@@ -31,7 +31,7 @@ inline constexpr std::int32_t maxKeptPassTimes = 1 << 20;
 template <typename T>
 struct Workers {
     std::int32_t count = 0;
-    std::unique_ptr<HANDLE[]> handles;
+    std::unique_ptr<platform::HANDLE[]> handles;
     std::unique_ptr<ThreadParams<T>[]> params;
 };
 
@@ -45,7 +45,7 @@ void warmUpBehindLabel(std::string_view label);
 
 // Resumes every worker, worker 0 first, waits until all have ended, and returns the wall time of
 // that; then clears "Generieren ...".
-Interval timeWorkers(const HANDLE* handles, std::int32_t count);
+Interval timeWorkers(const platform::HANDLE* handles, std::int32_t count);
 
 // Writes `bytes` of one buffer, in pieces that every system's file layer accepts in one call.
 void writeBuffer(std::ofstream& file, const void* buffer, std::int64_t bytes);
@@ -65,13 +65,13 @@ Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSetti
     using T = typename G::ValueType;
     Workers<T> workers;
     workers.count = count;
-    workers.handles.reset(new (std::nothrow) HANDLE[count]);
+    workers.handles.reset(new (std::nothrow) platform::HANDLE[count]);
     workers.params.reset(new (std::nothrow) ThreadParams<T>[count]);
     if (!workers.handles || !workers.params) {
         failAllocatingRecords(count);
     }
 
-    SYSTEM_INFO systemInfo{};
+    platform::SYSTEM_INFO systemInfo{};
     platform::GetSystemInfo(&systemInfo);
 
     const std::int64_t elementCount = run.bufferSize / static_cast<std::int64_t>(sizeof(T));
@@ -96,6 +96,7 @@ Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSetti
                 failAllocatingBuffer(i, run.bufferSize);
             }
         }
+        using namespace platform::windows_names;  // CREATE_SUSPENDED, a macro on Windows
         record.hThread = platform::CreateThread(nullptr, 0, workerRoutine<G>(), &record,
                                                 CREATE_SUSPENDED, nullptr);
         if (record.hThread == nullptr) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "generators/bulk_fill.h"
 #include "generators/hardware_generators.h"
 #include "generators/optimisation_barrier.h"
 #include "platform/processor.h"
@@ -14,11 +15,16 @@
 
 namespace tarvix {
 
-// A fill pass: one get per element, first to last.
+// A fill pass: one get per element, first to last. A generator whose source hands out values in
+// bulk fills the buffer with large calls instead, which deliver the same values.
 template <typename G, typename T>
 inline void fillPass(G& generator, T* buffer, std::int64_t elementCount) {
-    for (std::int64_t i = 0; i < elementCount; ++i) {
-        generator.get(buffer[i]);
+    if constexpr (generators::FillsInBulk<G>) {
+        generator.fillValues(buffer, elementCount);
+    } else {
+        for (std::int64_t i = 0; i < elementCount; ++i) {
+            generator.get(buffer[i]);
+        }
     }
 }
 
@@ -79,13 +85,14 @@ void settleWorkerThread(const ThreadParams<T>& params) {
     if (params.bindToCore) {
         platform::pinCurrentThreadToProcessor(params.threadIndex % params.numCores);
     }
+    using namespace platform::windows_names;  // THREAD_PRIORITY_TIME_CRITICAL, a macro on Windows
     platform::SetThreadPriority(platform::GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
 }
 
-// The thread routine: builds its own generator, which seeds itself, and makes its passes.
+// The thread function: builds its own generator, which seeds itself, and makes its passes.
 // Touches nothing but its own record, buffer and generator.
 template <typename G>
-DWORD WINAPI generatorThread(LPVOID parameter) {
+platform::DWORD generatorThread(platform::LPVOID parameter) {
     auto& params = *static_cast<ThreadParams<typename G::ValueType>*>(parameter);
     settleWorkerThread(params);
     G generator;
@@ -99,18 +106,18 @@ DWORD WINAPI generatorThread(LPVOID parameter) {
 // not compiled for the instruction cannot inline one that is, which is why this one routine, and
 // no other, carries the target.
 template <typename G>
-TARVIX_HARDWARE_RANDOM_TARGET __attribute__((flatten)) DWORD WINAPI
-hardwareGeneratorThread(LPVOID parameter) {
+TARVIX_HARDWARE_RANDOM_TARGET __attribute__((flatten)) platform::DWORD hardwareGeneratorThread(
+    platform::LPVOID parameter) {
     return generatorThread<G>(parameter);
 }
 
-// The thread routine of a run of G.
+// The start routine of a run of G's workers.
 template <typename G>
-constexpr LPTHREAD_START_ROUTINE workerRoutine() {
+constexpr platform::LPTHREAD_START_ROUTINE workerRoutine() {
     if constexpr (generators::executesHardwareInstruction<G>) {
-        return &hardwareGeneratorThread<G>;
+        return &platform::startRoutine<&hardwareGeneratorThread<G>>;
     } else {
-        return &generatorThread<G>;
+        return &platform::startRoutine<&generatorThread<G>>;
     }
 }
 

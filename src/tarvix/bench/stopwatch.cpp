@@ -5,7 +5,7 @@
 namespace tarvix {
 namespace {
 std::int64_t readCounter() {
-    LARGE_INTEGER counter{};
+    platform::LARGE_INTEGER counter{};
     platform::QueryPerformanceCounter(&counter);
     return counter.QuadPart;
 }
@@ -23,7 +23,7 @@ Stopwatch::Stopwatch(Interval& elapsed) : elapsed_(elapsed), start_(readCounter(
 
 Stopwatch::~Stopwatch() {
     const std::int64_t end = readCounter();
-    LARGE_INTEGER frequency{};
+    platform::LARGE_INTEGER frequency{};
     platform::QueryPerformanceFrequency(&frequency);
     elapsed_ = {end - start_, frequency.QuadPart};
 }

@@ -27,7 +27,7 @@ struct ThreadParams {
     T* buffer = nullptr;
     std::int64_t bufferSize = 0;  // bytes
     std::uint32_t threadIndex = 0;
-    HANDLE hThread = nullptr;
+    platform::HANDLE hThread = nullptr;
     std::int32_t iterations = 0;
     std::uint32_t numCores = 0;
     std::int64_t bestMs = 0;

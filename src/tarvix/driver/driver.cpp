@@ -43,6 +43,7 @@ void prepareRuns() {
                   std::to_string(settings.bufferSize) + " MByte ...");
     }
     settings.bufferSize <<= megabyteShift;
+    using namespace platform::windows_names;  // HIGH_PRIORITY_CLASS, a macro on Windows
     platform::SetPriorityClass(platform::GetCurrentProcess(), HIGH_PRIORITY_CLASS);
 }
 

@@ -47,7 +47,7 @@ void printCpuFeatures() {
     if (settings.verbosity < 2) {
         return;
     }
-    SYSTEM_INFO systemInfo{};
+    platform::SYSTEM_INFO systemInfo{};
     platform::GetSystemInfo(&systemInfo);
 
     printReportLine(">>> #Cores : ", std::to_string(systemInfo.dwNumberOfProcessors));

@@ -36,7 +36,7 @@ class FeatureReportTest : public ::testing::Test {
     }
 
     static std::string coresLine() {
-        SYSTEM_INFO info{};
+        platform::SYSTEM_INFO info{};
         platform::GetSystemInfo(&info);
         return ">>> #Cores : " + std::to_string(info.dwNumberOfProcessors) + "\n";
     }

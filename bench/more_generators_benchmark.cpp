@@ -1,0 +1,247 @@
+// The generators of --more-generators, each filling one 64 MByte buffer as a worker does (a local
+// object of its own class, filled through fillPass: in bulk where the generator can, else one get
+// per element), beside the plain use of what it is built on: the library's bulk call over the
+// whole buffer, the system call in requests of 256 bytes, a plain loop of the recurrence. Before
+// it measures, the program checks that each plain loop yields the generator's values. After the
+// figures it prints the ratios generator / plain loop.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <sodium.h>
+#include <sys/random.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "generators/aes128_ctr.h"
+#include "generators/chacha20.h"
+#include "generators/pcg64.h"
+#include "generators/system_random.h"
+#include "generators/xoshiro256.h"
+#include "ratio_reporter.h"
+#include "tarvix/bench/generator_thread.h"
+
+namespace {
+
+constexpr std::int64_t bufferBytes = std::int64_t{64} << 20;
+
+// The one buffer that every benchmark fills, touched once so that no benchmark pays for its
+// first page faults.
+unsigned char* sharedBuffer() {
+    static unsigned char* const buffer = [] {
+        auto* memory = static_cast<unsigned char*>(::operator new(bufferBytes));
+        std::memset(memory, 0, bufferBytes);
+        return memory;
+    }();
+    return buffer;
+}
+
+template <typename T>
+T* bufferOf() {
+    return reinterpret_cast<T*>(sharedBuffer());
+}
+
+void countBytes(benchmark::State& state) {
+    state.SetBytesProcessed(state.iterations() * bufferBytes);
+}
+
+template <typename G>
+void asWorker(benchmark::State& state) {
+    using T = typename G::ValueType;
+    G generator;
+    for (auto _ : state) {
+        tarvix::fillPass(generator, bufferOf<T>(), bufferBytes / std::int64_t{sizeof(T)});
+        benchmark::ClobberMemory();
+    }
+    countBytes(state);
+}
+
+// The plain uses of the sources, each writing `bytes` bytes to `out`.
+const generators::ChaCha20::Key chachaKey{1, 2, 3, 4, 5, 6, 7, 8};
+const generators::ChaCha20::Nonce chachaNonce{9, 10, 11};
+const generators::Aes128Ctr::Key aesKey{12, 13, 14, 15};
+const generators::Aes128Ctr::CounterBlock aesCounter{16, 17, 18, 19};
+
+void chachaBulkCall(unsigned char* out, std::int64_t bytes) {
+    crypto_stream_chacha20_ietf(out, static_cast<unsigned long long>(bytes), chachaNonce.data(),
+                                chachaKey.data());
+}
+
+struct AesBulkCall {
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    AesBulkCall() {
+        EVP_EncryptInit_ex(context, EVP_aes_128_ctr(), nullptr, aesKey.data(), aesCounter.data());
+    }
+    ~AesBulkCall() { EVP_CIPHER_CTX_free(context); }
+    // Encrypts the buffer in place: the cost does not depend on what it holds, and from zeros
+    // the result is the key stream.
+    void operator()(unsigned char* out, std::int64_t bytes) const {
+        int written = 0;
+        EVP_EncryptUpdate(context, out, &written, out, static_cast<int>(bytes));
+    }
+};
+
+void getrandomCalls(unsigned char* out, std::int64_t bytes) {
+    for (std::int64_t offset = 0; offset < bytes; offset += 256) {
+        if (getrandom(out + offset, 256, 0) != 256) {
+            std::abort();
+        }
+    }
+}
+
+void xoshiroLoop(std::array<std::uint64_t, 4>& state, std::uint64_t* out, std::int64_t count) {
+    std::uint64_t s0 = state[0], s1 = state[1], s2 = state[2], s3 = state[3];
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::uint64_t r = s1 * 5;
+        out[i] = ((r << 7) | (r >> 57)) * 9;
+        const std::uint64_t t = s1 << 17;
+        s2 ^= s0;
+        s3 ^= s1;
+        s1 ^= s2;
+        s0 ^= s3;
+        s2 ^= t;
+        s3 = (s3 << 45) | (s3 >> 19);
+    }
+    state = {s0, s1, s2, s3};
+}
+
+void pcgLoop(generators::Pcg64::Engine& engine, std::uint64_t* out, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        out[i] = engine();
+    }
+}
+
+void chachaPlain(benchmark::State& state) {
+    for (auto _ : state) {
+        chachaBulkCall(sharedBuffer(), bufferBytes);
+        benchmark::ClobberMemory();
+    }
+    countBytes(state);
+}
+
+void aesPlain(benchmark::State& state) {
+    const AesBulkCall call;
+    for (auto _ : state) {
+        call(sharedBuffer(), bufferBytes);
+        benchmark::ClobberMemory();
+    }
+    countBytes(state);
+}
+
+void getrandomPlain(benchmark::State& state) {
+    for (auto _ : state) {
+        getrandomCalls(sharedBuffer(), bufferBytes);
+        benchmark::ClobberMemory();
+    }
+    countBytes(state);
+}
+
+void xoshiroPlain(benchmark::State& state) {
+    const generators::Xoshiro256StarStar seeded;
+    std::array<std::uint64_t, 4> words = seeded.state;
+    for (auto _ : state) {
+        xoshiroLoop(words, bufferOf<std::uint64_t>(), bufferBytes / 8);
+        benchmark::ClobberMemory();
+    }
+    countBytes(state);
+}
+
+void pcgPlain(benchmark::State& state) {
+    const generators::Pcg64 seeded;
+    generators::Pcg64::Engine engine = seeded.engine;
+    for (auto _ : state) {
+        pcgLoop(engine, bufferOf<std::uint64_t>(), bufferBytes / 8);
+        benchmark::ClobberMemory();
+    }
+    countBytes(state);
+}
+
+// A plain loop only stands for a generator if it yields the generator's values.
+bool sameValues(const char* name, const std::vector<unsigned char>& generator,
+                const std::vector<unsigned char>& plain) {
+    if (generator != plain) {
+        std::cerr << "The plain loop of " << name << " does not yield the generator's values.\n";
+        return false;
+    }
+    return true;
+}
+
+template <typename G>
+std::vector<unsigned char> filledBy(G& generator, std::int64_t count) {
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(count) *
+                                     sizeof(typename G::ValueType));
+    tarvix::fillPass(generator, reinterpret_cast<typename G::ValueType*>(bytes.data()), count);
+    return bytes;
+}
+
+bool plainLoopsMatchGenerators() {
+    constexpr std::int64_t bytes = 40000 * 8;
+    std::vector<unsigned char> plain(bytes, 0);
+
+    generators::ChaCha20 chacha;
+    chacha.setStream(chachaKey, chachaNonce);
+    chachaBulkCall(plain.data(), bytes);
+    bool match = sameValues("ChaCha20", filledBy(chacha, bytes / 4), plain);
+
+    generators::Aes128Ctr aes;
+    aes.setStream(aesKey, aesCounter);
+    std::fill(plain.begin(), plain.end(), 0);
+    AesBulkCall{}(plain.data(), bytes);
+    match = sameValues("AES-128-CTR", filledBy(aes, bytes / 4), plain) && match;
+
+    generators::Xoshiro256StarStar xoshiro;
+    std::array<std::uint64_t, 4> words = xoshiro.state;
+    xoshiroLoop(words, reinterpret_cast<std::uint64_t*>(plain.data()), bytes / 8);
+    match = sameValues("xoshiro256**", filledBy(xoshiro, bytes / 8), plain) && match;
+
+    generators::Pcg64 pcg;
+    generators::Pcg64::Engine engine = pcg.engine;
+    pcgLoop(engine, reinterpret_cast<std::uint64_t*>(plain.data()), bytes / 8);
+    match = sameValues("PCG64", filledBy(pcg, bytes / 8), plain) && match;
+    return match;
+}
+
+void registerBenchmarks() {
+    const auto milliseconds = [](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMillisecond);
+    };
+    milliseconds(
+        benchmark::RegisterBenchmark("getrandom/generator", asWorker<generators::SystemRandom>));
+    milliseconds(benchmark::RegisterBenchmark("getrandom/plain loop", getrandomPlain));
+    milliseconds(
+        benchmark::RegisterBenchmark("ChaCha20/generator", asWorker<generators::ChaCha20>));
+    milliseconds(benchmark::RegisterBenchmark("ChaCha20/plain loop", chachaPlain));
+    milliseconds(
+        benchmark::RegisterBenchmark("AES-128-CTR/generator", asWorker<generators::Aes128Ctr>));
+    milliseconds(benchmark::RegisterBenchmark("AES-128-CTR/plain loop", aesPlain));
+    milliseconds(benchmark::RegisterBenchmark("xoshiro256**/generator",
+                                              asWorker<generators::Xoshiro256StarStar>));
+    milliseconds(benchmark::RegisterBenchmark("xoshiro256**/plain loop", xoshiroPlain));
+    milliseconds(benchmark::RegisterBenchmark("PCG64/generator", asWorker<generators::Pcg64>));
+    milliseconds(benchmark::RegisterBenchmark("PCG64/plain loop", pcgPlain));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (sodium_init() < 0 || !plainLoopsMatchGenerators()) {
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    registerBenchmarks();
+    reference::RatioReporter reporter({{"getrandom/generator", "getrandom/plain loop"},
+                                       {"ChaCha20/generator", "ChaCha20/plain loop"},
+                                       {"AES-128-CTR/generator", "AES-128-CTR/plain loop"},
+                                       {"xoshiro256**/generator", "xoshiro256**/plain loop"},
+                                       {"PCG64/generator", "PCG64/plain loop"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,86 @@
+#include "generators/hardware_seed_generators.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "generators/hardware_seed_support.h"
+#include "platform/processor.h"
+#include "support/test_hooks.h"
+
+namespace {
+
+// CPUID of a made-up processor: the highest leaf that leaf 0 reports, and EBX of leaf 7.
+struct SeedCase {
+    const char* name;
+    std::uint32_t highestLeaf;
+    std::uint32_t leaf7Ebx;
+    bool reported;
+};
+void PrintTo(const SeedCase& seedCase, std::ostream* out) {
+    *out << seedCase.name;
+}
+
+SeedCase played{};
+platform::CpuidRegisters playedCpuid(std::uint32_t leaf, std::uint32_t subleaf) {
+    if (leaf == 0) {
+        return {played.highestLeaf, 0x756E6547, 0x6C65746E, 0x49656E69};
+    }
+    if (leaf == 7 && subleaf == 0) {
+        return {0, played.leaf7Ebx, 0, 0};
+    }
+    // What some processors answer for a leaf above their highest: another leaf's data.
+    return {0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+}
+
+class SeedInstructionReport : public ::testing::TestWithParam<SeedCase> {};
+
+TEST_P(SeedInstructionReport, FollowsLeaf7Bit18WhereLeaf0NamesLeaf7) {
+    testsupport::TestHooks hooks;
+    played = GetParam();
+    hooks.answerCpuid(&playedCpuid);
+    EXPECT_EQ(generators::hardwareSeedReported(), GetParam().reported);
+}
+
+constexpr std::uint32_t seedBit = 1u << 18;
+INSTANTIATE_TEST_SUITE_P(
+    Processors, SeedInstructionReport,
+    ::testing::Values(SeedCase{"Reported", 7, seedBit, true},
+                      SeedCase{"ReportedAmongOtherFeatures", 0x1F, 0xFFFFFFFF, true},
+                      SeedCase{"NotReported", 0x1F, ~seedBit, false},
+                      SeedCase{"LeafSevenBeyondTheHighestLeaf", 6, seedBit, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The processor's own seed instruction, where CPUID says the processor has it, whatever its
+// vendor. The retries and counts are the hardware generators' and tested with them.
+template <typename G>
+class RealSeedInstruction : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!generators::hardwareSeedReported()) {
+            GTEST_SKIP() << "this processor lacks the seed instruction";
+        }
+    }
+};
+using SeedGenerators =
+    ::testing::Types<generators::TarvixSeed16, generators::TarvixSeed32, generators::TarvixSeed64>;
+TYPED_TEST_SUITE(RealSeedInstruction, SeedGenerators);
+
+TYPED_TEST(RealSeedInstruction, DeliversVaryingValuesAndConsistentCounts) {
+    using T = typename TypeParam::ValueType;
+    TypeParam generator;
+    std::vector<T> values(256);
+    for (T& value : values) {
+        generator.get(value);
+    }
+    // An exhausted call leaves a zero; the other values are the source's and vary.
+    EXPECT_GT(std::set<T>(values.begin(), values.end()).size(), 200u);
+    EXPECT_GE(generator.invalidCount, 11 * generator.exceededCount);
+    EXPECT_LE(generator.exceededCount, 256);
+}
+
+}  // namespace

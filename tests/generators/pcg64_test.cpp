@@ -1,0 +1,45 @@
+#include "generators/pcg64.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "known_answers.h"
+#include "support/test_hooks.h"
+
+namespace {
+
+// pcg64 with the initial state 42 and the stream 54 delivers the first values of the PCG
+// project's check program for pcg64 (check-pcg64.out). The seed values make those two numbers,
+// most significant value first, so the test covers the seeding and the library together.
+TEST(Pcg64, SeededWithState42AndStream54ItDeliversThePublishedFirstValues) {
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({0, 0, 0, 42, 0, 0, 0, 54});
+    generators::Pcg64 generator;
+    EXPECT_EQ(testsupport::TestHooks::fixedSeedsDrawn(), 8u);
+    EXPECT_EQ(
+        firstValues<6>(generator),
+        (std::array<std::uint64_t, 6>{0x86B1DA1D72062B68, 0x1304AA46C9853D39, 0xA3670E9E0DD50358,
+                                      0xF9090E529A7DAE00, 0xC85B9FD837996F2C, 0x606121F8E3919196}));
+}
+
+// Every seed value counts, at its place: each of the eight changes the sequence. (The stream's
+// top bit would not: pcg64 has 2^127 streams, so the lowest bit of each value is flipped.)
+TEST(Pcg64, EachOfTheEightSeedValuesChangesTheSequence) {
+    const auto firstAfter = [](std::vector<std::uint32_t> values) {
+        testsupport::TestHooks hooks;
+        hooks.fixSeeds(std::move(values));
+        generators::Pcg64 generator;
+        return firstValues<2>(generator);
+    };
+    const auto base = firstAfter({1, 2, 3, 4, 5, 6, 7, 8});
+    for (std::size_t i = 0; i < 8; ++i) {
+        std::vector<std::uint32_t> values{1, 2, 3, 4, 5, 6, 7, 8};
+        values[i] ^= 1;
+        EXPECT_NE(firstAfter(values), base) << "seed value " << i;
+    }
+}
+
+}  // namespace
