@@ -14,6 +14,7 @@ enum OptionCode : std::int32_t {
     iterationsLong = 5,
     threadsLong = 6,
     appendLong = 7,
+    versionLong = 8,
     jsonLong = 11,
     csvLong = 12,
     helpQuestion = '?',

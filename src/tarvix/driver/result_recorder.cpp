@@ -5,6 +5,7 @@
 #include "platform/machine_facts.h"
 #include "tarvix/bench/run_failures.h"
 #include "tarvix/driver/result_files.h"
+#include "tarvix/driver/version.h"
 
 namespace tarvix {
 namespace {
@@ -65,7 +66,7 @@ ResultRecorder::ResultRecorder(const Settings& settings,
     openOrFail(csv_, csvName_);
     record_.date = currentDate();
     record_.executable = commandLine.empty() ? std::string() : commandLine.front();
-    record_.version = TARVIX_VERSION;
+    record_.version = std::string(projectVersion);
 #ifdef NDEBUG
     record_.releaseBuild = true;
 #else
