@@ -4,7 +4,10 @@
 // processor. The hardware random-number instruction is therefore enabled per function, through
 // TARVIX_HARDWARE_RANDOM_TARGET, and only code that has first asked CPUID may execute it. A
 // function that calls HardwareRandomInstruction must carry the same attribute; the compiler then
-// inlines the instruction into it, and nothing else remains of the call.
+// inlines the instruction into it, and nothing else remains of the call. The same holds one level
+// up: a function without the attribute cannot inline one with it, so a loop that calls the
+// hardware generators' get or next keeps one call per value unless it carries the attribute too,
+// as the hardware runs' worker does.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +58,17 @@ struct HardwareRandomInstruction {
     }
 #endif
 };
+
+// The vector instruction sets that both the processor and the operating system support: AVX2
+// needs the processor's AVX and AVX2 flags and an operating system that saves the 256-bit
+// registers on a thread switch. Code that uses them enables them per function, as above, and
+// runs only where this says so.
+struct VectorSupport {
+    bool sse2;
+    bool avx2;
+};
+
+VectorSupport vectorSupport();
 
 namespace test_hooks {
 // Replace what CPUID answers and what the 32-bit draw of hardwareRandom32 delivers, so that tests

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "platform/memory.h"
 #include "platform/threads.h"
 #include "tarvix/bench/stopwatch.h"
 
@@ -20,7 +22,7 @@ struct ThreadParams {
         if (hThread != nullptr) {
             platform::CloseHandle(hThread);
         }
-        delete[] buffer;
+        platform::releaseLargeBuffer(buffer, static_cast<std::size_t>(bufferSize));
     }
 
     bool writeToMemory = false;
