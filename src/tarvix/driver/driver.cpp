@@ -16,6 +16,7 @@
 #include "tarvix/driver/feature_report.h"
 #include "tarvix/driver/option_loop.h"
 #include "tarvix/driver/result_recorder.h"
+#include "tarvix/driver/stuck_instruction_guard.h"
 
 namespace tarvix {
 namespace {
@@ -47,6 +48,16 @@ void prepareRuns() {
     platform::SetPriorityClass(platform::GetCurrentProcess(), HIGH_PRIORITY_CLASS);
 }
 
+bool hardwareRunsTakePlace() {
+    return generators::hardwareRngUsable(settings.vendorCheck);
+}
+
+void guardAgainstStuckInstruction() {
+    if (settings.vendorCheck == generators::VendorCheck::skipped && hardwareRunsTakePlace()) {
+        refuseStuckInstruction();
+    }
+}
+
 RunSettings runSettingsOf(const Settings& prepared) {
     RunSettings run;
     run.bufferSize = prepared.bufferSize;
@@ -65,7 +76,7 @@ std::vector<RunResult> runGenerators(std::int32_t threadCount, const RunSettings
     results.push_back(runBenchmark<generators::MultiplyWithCarry>(threadCount, run));
     results.push_back(runBenchmark<generators::MultiplicativeCongruential<1>>(threadCount, run));
     results.push_back(runBenchmark<generators::MersenneTwister>(threadCount, run));
-    if (generators::hardwareRngSupported()) {
+    if (hardwareRunsTakePlace()) {
         results.push_back(runBenchmark<generators::Tarvix16>(threadCount, run));
         results.push_back(runBenchmark<generators::Tarvix32>(threadCount, run));
         results.push_back(runBenchmark<generators::Tarvix64>(threadCount, run));
@@ -92,6 +103,7 @@ int runProgram(int argc, char** argv) {
     // The parser reorders argv; the result files record the words as given.
     const std::vector<std::string> commandLine(argv, argv + argc);
     readCommandLine(argc, argv);
+    guardAgainstStuckInstruction();
     ResultRecorder recorder(settings, commandLine);
     prepareRuns();
     recorder.add(runAllThreadCounts());

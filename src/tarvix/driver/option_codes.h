@@ -15,6 +15,7 @@ enum OptionCode : std::int32_t {
     threadsLong = 6,
     appendLong = 7,
     versionLong = 8,
+    skipVendorCheckLong = 9,
     jsonLong = 11,
     csvLong = 12,
     helpQuestion = '?',

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "generators/hardware_rng_support.h"
+
 namespace tarvix {
 
 // The process-wide settings. Written on the main thread while the command line is read and
@@ -24,6 +26,8 @@ struct Settings {
     bool append = false;
     std::int32_t numThreadCounts = 0;
     std::int32_t verbosity = 0;
+    // Whether the hardware runs also take place on processors of other vendors than Intel.
+    generators::VendorCheck vendorCheck = generators::VendorCheck::required;
     // The result files that --json and --csv name; empty when not asked for.
     std::string jsonFile;
     std::string csvFile;

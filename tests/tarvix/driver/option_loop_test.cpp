@@ -34,6 +34,7 @@ void expectSettings(const Settings& actual, const Settings& expected) {
     EXPECT_EQ(actual.append, expected.append);
     EXPECT_EQ(actual.numThreadCounts, expected.numThreadCounts);
     EXPECT_EQ(actual.verbosity, expected.verbosity);
+    EXPECT_EQ(actual.vendorCheck, expected.vendorCheck);
     EXPECT_EQ(actual.jsonFile, expected.jsonFile);
     EXPECT_EQ(actual.csvFile, expected.csvFile);
 }
@@ -181,6 +182,16 @@ const SettingsCase settingsCases[] = {
          s.append = true;
          s.bindToCore = false;
      }},
+    {"SkipVendorCheck",
+     {"--skip-vendor-check"},
+     [](Settings& s) { s.vendorCheck = generators::VendorCheck::skipped; }},
+    // No other long option begins with s.
+    {"SkipVendorCheckAbbreviated",
+     {"--s", "-t", "2"},
+     [](Settings& s) {
+         s.vendorCheck = generators::VendorCheck::skipped;
+         counts(s, {2});
+     }},
     // Result files: the last name given wins; an abbreviation names the option too.
     {"ResultFiles",
      {"--json", "r.json", "--csv=r.csv"},
@@ -270,6 +281,9 @@ const HelpCase helpCases[] = {
     {"MissingShortArgument", {"-v", "-n"}, "option requires an argument -- n\n"},
     {"MissingLongArgument", {"--threads"}, "option requires an argument -- threads\n"},
     {"StopsAtTheFirstError", {"-x", "-y"}, "unknown option -- x\n"},
+    {"SkipVendorCheckWithValue",
+     {"--skip-vendor-check=1"},
+     "option doesn't take an argument -- skip-vendor-check\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, OptionLoopHelp, ::testing::ValuesIn(helpCases),

@@ -368,6 +368,12 @@ const ParserCase parserCases[] = {
      .finalWords = {"--append", "--no-write", "--no-write-to-memory", "--no-bind-to-core",
                     "--iterations", "2", "--threads", "3", "--help"},
      .finalIndex = 10},
+    // Entries beyond the first seven come after them in the table.
+    {.name = "SkipVendorCheckByFullAndByShortestName",
+     .words = {"--skip-vendor-check", "--s"},
+     .steps = {{.result = 9, .longIndex = 8}, {.result = 9, .longIndex = 8}, {-1}},
+     .finalWords = {"--skip-vendor-check", "--s"},
+     .finalIndex = 3},
     {.name = "SingleLetterHelp",
      .words = {"--h"},
      .steps = {{.result = 1, .longIndex = 6}, {-1}},
