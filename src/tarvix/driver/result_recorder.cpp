@@ -9,23 +9,29 @@
 
 namespace tarvix {
 namespace {
-void openOrFail(std::ofstream& file, const std::string& name) {
+// One writer at a time, as for the runs' own files: a second call that writes the same name
+// meanwhile is refused instead of mixing its document into this one.
+void openOrFail(platform::OutputFile& file, const std::string& name) {
     if (name.empty()) {
         return;
     }
-    file.open(name, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!file.is_open() || file.fail()) {
-        failOpening(name);
+    switch (file.open(name, false)) {
+        case platform::OutputFile::OpenResult::opened:
+            return;
+        case platform::OutputFile::OpenResult::lockedByAnother:
+            failLockedByAnother(name);
+        case platform::OutputFile::OpenResult::failed:
+            break;
     }
+    failOpening(name);
 }
 
-void writeOrFail(std::ofstream& file, const std::string& name, const std::string& document) {
-    if (!file.is_open()) {
+void writeOrFail(platform::OutputFile& file, const std::string& name, const std::string& document) {
+    if (!file.isOpen()) {
         return;
     }
-    file << document;
-    file.close();
-    if (file.fail()) {
+    const bool written = file.write(document.data(), static_cast<std::int64_t>(document.size()));
+    if (!file.close() || !written) {
         failWriting(name);
     }
 }
@@ -62,8 +68,6 @@ ResultRecorder::ResultRecorder(const Settings& settings,
     if (jsonName_.empty() && csvName_.empty()) {
         return;
     }
-    openOrFail(json_, jsonName_);
-    openOrFail(csv_, csvName_);
     record_.date = currentDate();
     record_.executable = commandLine.empty() ? std::string() : commandLine.front();
     record_.version = std::string(projectVersion);
@@ -74,6 +78,11 @@ ResultRecorder::ResultRecorder(const Settings& settings,
 #endif
     record_.machine = platform::describeMachine();
     record_.settings = callSettingsOf(settings, commandLine);
+}
+
+void ResultRecorder::openFiles() {
+    openOrFail(json_, jsonName_);
+    openOrFail(csv_, csvName_);
 }
 
 void ResultRecorder::add(const std::vector<RunResult>& results) {

@@ -1,25 +1,28 @@
 // The result files that the command line asks for (--json, --csv).
 #pragma once
 
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/output_file.h"
 #include "tarvix/bench/run_result.h"
 #include "tarvix/driver/measurement_record.h"
 #include "tarvix/driver/settings.h"
 
 namespace tarvix {
 
-// Opens the files before the first run, so that a name that cannot be written ends the program
-// before the runs rather than after them, collects every run's figures, and writes the files once
-// all runs have taken place. Without result files it does nothing at all.
+// Takes down the call and the machine, opens the files before the first run, so that a name that
+// cannot be written ends the program before the runs rather than after them, collects every
+// run's figures, and writes the files once all runs have taken place. Without result files it
+// does nothing at all.
 class ResultRecorder {
   public:
     // `settings` as the command line left them (the buffer size still in MByte); `commandLine`
-    // the words as given, the program name first. Ends the program with exit code 1 when a file
-    // cannot be opened.
+    // the words as given, the program name first.
     ResultRecorder(const Settings& settings, const std::vector<std::string>& commandLine);
+
+    // Opens (and empties) the files; ends the program with exit code 1 when one cannot be opened.
+    void openFiles();
 
     void add(const std::vector<RunResult>& results);
 
@@ -29,8 +32,8 @@ class ResultRecorder {
   private:
     std::string jsonName_;
     std::string csvName_;
-    std::ofstream json_;
-    std::ofstream csv_;
+    platform::OutputFile json_;
+    platform::OutputFile csv_;
     MeasurementRecord record_;
 };
 
