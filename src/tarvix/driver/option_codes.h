@@ -16,6 +16,8 @@ enum OptionCode : std::int32_t {
     appendLong = 7,
     versionLong = 8,
     skipVendorCheckLong = 9,
+    jsonLong = 11,
+    csvLong = 12,
     helpQuestion = '?',
     helpShort = 'h',
     iterationsShort = 'i',

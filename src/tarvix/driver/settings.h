@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "generators/hardware_rng_support.h"
 
@@ -27,6 +28,9 @@ struct Settings {
     std::int32_t verbosity = 0;
     // Whether the hardware runs also take place on processors of other vendors than Intel.
     generators::VendorCheck vendorCheck = generators::VendorCheck::required;
+    // The result files that --json and --csv name; empty when not asked for.
+    std::string jsonFile;
+    std::string csvFile;
 };
 
 extern Settings settings;
