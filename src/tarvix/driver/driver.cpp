@@ -13,6 +13,7 @@
 #include "platform/threads.h"
 #include "tarvix/bench/benchmark_run.h"
 #include "tarvix/driver/feature_report.h"
+#include "tarvix/driver/more_generators.h"
 #include "tarvix/driver/option_loop.h"
 
 namespace tarvix {
@@ -65,6 +66,9 @@ void runGenerators(std::int32_t threadCount, const RunSettings& run) {
         runBenchmark<generators::Tarvix16>(threadCount, run);
         runBenchmark<generators::Tarvix32>(threadCount, run);
         runBenchmark<generators::Tarvix64>(threadCount, run);
+    }
+    if (settings.moreGenerators) {
+        runMoreGenerators(threadCount, run);
     }
 }
 

@@ -14,6 +14,7 @@ enum OptionCode : std::int32_t {
     iterationsLong = 5,
     threadsLong = 6,
     appendLong = 7,
+    moreGeneratorsLong = 8,
     helpQuestion = '?',
     helpShort = 'h',
     iterationsShort = 'i',

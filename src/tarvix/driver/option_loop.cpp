@@ -84,6 +84,9 @@ void applyOption(std::int32_t result, const char* argument) {
         case appendLong:
             settings.append = true;
             return;
+        case moreGeneratorsLong:
+            settings.moreGenerators = true;
+            return;
         case bufferSizeShort:
             settings.bufferSize = atLeastOneOr(
                 optionNumber(argument), static_cast<std::int32_t>(Settings::defaultBufferSize));

@@ -33,7 +33,7 @@ struct LongOption {
 };
 
 // The order decides prefix matching and the index reported through longIndex.
-inline constexpr std::array<LongOption, 7> longOptions{{
+inline constexpr std::array<LongOption, 8> longOptions{{
     {"append", noArgument, nullptr, appendLong},
     {"no-write", noArgument, nullptr, noWriteLong},
     {"no-write-to-memory", noArgument, nullptr, noWriteToMemoryLong},
@@ -41,6 +41,7 @@ inline constexpr std::array<LongOption, 7> longOptions{{
     {"iterations", requiredArgument, nullptr, iterationsLong},
     {"threads", requiredArgument, nullptr, threadsLong},
     {"help", noArgument, nullptr, helpLong},
+    {"more-generators", noArgument, nullptr, moreGeneratorsLong},
 }};
 
 // Result when no options remain.

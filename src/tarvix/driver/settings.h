@@ -23,6 +23,8 @@ struct Settings {
     bool append = false;
     std::int32_t numThreadCounts = 0;
     std::int32_t verbosity = 0;
+    // Whether the runs of --more-generators follow the others of every thread count.
+    bool moreGenerators = false;
 };
 
 extern Settings settings;

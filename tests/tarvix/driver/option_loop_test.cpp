@@ -34,6 +34,7 @@ void expectSettings(const Settings& actual, const Settings& expected) {
     EXPECT_EQ(actual.append, expected.append);
     EXPECT_EQ(actual.numThreadCounts, expected.numThreadCounts);
     EXPECT_EQ(actual.verbosity, expected.verbosity);
+    EXPECT_EQ(actual.moreGenerators, expected.moreGenerators);
 }
 
 // Every test starts from the program's start: initial settings and a fresh parser.
@@ -173,6 +174,8 @@ const SettingsCase settingsCases[] = {
      [](Settings& s) { s.writeToMemory = false; }},
     {"NoBindToCore", {"--no-bind-to-core"}, [](Settings& s) { s.bindToCore = false; }},
     {"Append", {"--append"}, [](Settings& s) { s.append = true; }},
+    {"MoreGenerators", {"--more-generators"}, [](Settings& s) { s.moreGenerators = true; }},
+    {"MoreGeneratorsAbbreviated", {"--m"}, [](Settings& s) { s.moreGenerators = true; }},
     {"AbbreviatedSwitches",
      {"--app", "--no-b"},
      [](Settings& s) {
@@ -265,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OptionLoopHelp, ::testing::ValuesIn(helpCases),
 // A result that is no option of the program: the usage text alone and exit code 1.
 TEST_F(OptionLoopTest, UnhandledResultPrintsUsageAloneAndFails) {
     const std::string usage = testsupport::runInChild([] { tarvix::printUsage(); }).standardOutput;
-    for (const std::int32_t result : {0, 8, -2, std::int32_t{'x'}, std::int32_t{'q'}, 200}) {
+    for (const std::int32_t result : {0, 64, -2, std::int32_t{'x'}, std::int32_t{'q'}, 200}) {
         const auto child = testsupport::runInChild([=] { tarvix::applyOption(result, "1"); });
         EXPECT_EQ(child.exitCode, 1) << result;
         EXPECT_EQ(child.standardOutput, usage) << result;
