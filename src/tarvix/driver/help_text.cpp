@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "tarvix/driver/version.h"
 
 namespace tarvix {
 namespace {
@@ -78,6 +79,10 @@ void printUsage() {
         "     Diese Hilfe anzeigen",
         "",
     });
+}
+
+void printVersion() {
+    platform::printLine(std::cout, "tarvix " + std::string(projectVersion));
 }
 
 }  // namespace tarvix

@@ -94,6 +94,9 @@ void applyOption(std::int32_t result, const char* argument) {
         case verboseShort:
             ++settings.verbosity;
             return;
+        case versionLong:
+            printVersion();
+            endWith(0);
         default:
             printUsage();
             endWith(1);

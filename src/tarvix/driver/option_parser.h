@@ -33,7 +33,7 @@ struct LongOption {
 };
 
 // The order decides prefix matching and the index reported through longIndex.
-inline constexpr std::array<LongOption, 8> longOptions{{
+inline constexpr std::array<LongOption, 9> longOptions{{
     {"append", noArgument, nullptr, appendLong},
     {"no-write", noArgument, nullptr, noWriteLong},
     {"no-write-to-memory", noArgument, nullptr, noWriteToMemoryLong},
@@ -41,6 +41,7 @@ inline constexpr std::array<LongOption, 8> longOptions{{
     {"iterations", requiredArgument, nullptr, iterationsLong},
     {"threads", requiredArgument, nullptr, threadsLong},
     {"help", noArgument, nullptr, helpLong},
+    {"version", noArgument, nullptr, versionLong},
     {"more-generators", noArgument, nullptr, moreGeneratorsLong},
 }};
 

@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OptionLoopHelp, ::testing::ValuesIn(helpCases),
 // A result that is no option of the program: the usage text alone and exit code 1.
 TEST_F(OptionLoopTest, UnhandledResultPrintsUsageAloneAndFails) {
     const std::string usage = testsupport::runInChild([] { tarvix::printUsage(); }).standardOutput;
-    for (const std::int32_t result : {0, 64, -2, std::int32_t{'x'}, std::int32_t{'q'}, 200}) {
+    for (const std::int32_t result : {0, 100, -2, std::int32_t{'x'}, std::int32_t{'q'}, 200}) {
         const auto child = testsupport::runInChild([=] { tarvix::applyOption(result, "1"); });
         EXPECT_EQ(child.exitCode, 1) << result;
         EXPECT_EQ(child.standardOutput, usage) << result;

@@ -1,0 +1,48 @@
+# Packages made by CPack in a build tree:
+#   cpack -G DEB   tarvix_<version>_amd64.deb: everything `cmake --install` installs, under /usr,
+#                  its dependencies found by dpkg-shlibdeps (the release build's is the one to
+#                  ship);
+#   cpack -G ZIP   tarvix-<version>-windows.zip: tarvix.exe, tarvixck.exe and the README, from a
+#                  tree that builds the Windows programs (TARVIX_WINDOWS_BUILDS).
+# The per-generator choices are in cpack_options.cmake, which CPack reads when it runs.
+set(CPACK_PACKAGE_NAME tarvix)
+set(CPACK_PACKAGE_VENDOR "tarvix developers")
+set(CPACK_PACKAGE_CONTACT "tarvix developers <tarvix@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "benchmark of random-number generators and the x86 hardware random-number instruction")
+set(CPACK_PACKAGE_DESCRIPTION
+    "tarvix measures how fast software generators and the processor's hardware random-number "
+    "instruction produce random data, with one or several threads, and writes the raw values to "
+    "files for test batteries such as dieharder. tarvixck tells whether the processor supports "
+    "the instruction.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_GENERATOR DEB)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# tarvixck is a 32-bit program. Searched first, the 32-bit libraries of g++-multilib
+# (libc6-i386, lib32stdc++6, ...) are what it needs on an amd64 system; without this,
+# dpkg-shlibdeps may take the i386 architecture's libraries, whose packages share the names of the
+# amd64 ones, and the package would not depend on any 32-bit library.
+if(TARVIX_BUILD_TARVIXCK AND NOT WIN32)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS /usr/lib32)
+endif()
+
+# The Windows programs come from the nested Windows build trees. They are no part of a plain
+# `cmake --install`; only the ZIP package asks for their component.
+if(TARVIX_WINDOWS_BUILDS_ENABLED)
+  ExternalProject_Get_Property(windows binary_dir)
+  set(windowsProgram ${binary_dir}/bin/tarvix.exe)
+  ExternalProject_Get_Property(windows32 binary_dir)
+  set(windowsChecker ${binary_dir}/bin/tarvixck.exe)
+  install(PROGRAMS ${windowsProgram} ${windowsChecker} DESTINATION . COMPONENT windows
+          EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)
+endif()
+
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_options.cmake)
+include(CPack)

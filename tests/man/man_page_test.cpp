@@ -1,0 +1,98 @@
+// The manual pages as installed: groff renders them without a single warning, and the options
+// that tarvix.1 describes are exactly the program's options.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "tarvix/driver/option_parser.h"
+
+namespace {
+
+struct ManPage {
+    const char* program;
+    const char* file;
+};
+
+void PrintTo(const ManPage& page, std::ostream* out) {
+    *out << page.program;
+}
+
+class ManPageRendering : public testing::TestWithParam<ManPage> {};
+
+TEST_P(ManPageRendering, GroffFindsNothingToWarnAbout) {
+    const auto result =
+        testsupport::runProcess(TARVIX_GROFF, {"-man", "-Tutf8", "-ww", "-z", GetParam().file});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ManPageRendering,
+                         testing::Values(ManPage{"tarvix", TARVIX_MAN_PAGE_TARVIX},
+                                         ManPage{"tarvixck", TARVIX_MAN_PAGE_TARVIXCK}),
+                         [](const testing::TestParamInfo<ManPage>& page) {
+                             return std::string(page.param.program);
+                         });
+
+// The page's text between ".SH OPTIONS" and the next section, with roff's "\-" read as "-".
+std::vector<std::string> optionsSection(const std::string& page) {
+    std::vector<std::string> section;
+    bool inside = false;
+    for (std::string line : testsupport::linesOf(page)) {
+        if (line.starts_with(".SH")) {
+            inside = line == ".SH OPTIONS";
+            continue;
+        }
+        if (!inside) {
+            continue;
+        }
+        for (std::size_t at = line.find("\\-"); at != std::string::npos;
+             at = line.find("\\-", at)) {
+            line.erase(at, 1);
+        }
+        section.push_back(line);
+    }
+    return section;
+}
+
+// The options named in the tags of the section's .TP paragraphs: "--name" and "-c".
+std::set<std::string> documentedOptions(const std::vector<std::string>& section) {
+    static const std::regex option(R"((^|[^-\w])(--[a-z][a-z-]*[a-z]|-[a-zA-Z?])(?![\w-]))");
+    std::set<std::string> names;
+    for (std::size_t i = 1; i < section.size(); ++i) {
+        if (section[i - 1] != ".TP") {
+            continue;
+        }
+        const std::string& tag = section[i];
+        for (auto match = std::sregex_iterator(tag.begin(), tag.end(), option);
+             match != std::sregex_iterator(); ++match) {
+            names.insert((*match)[2]);
+        }
+    }
+    return names;
+}
+
+std::set<std::string> programOptions() {
+    std::set<std::string> names;
+    for (const tarvix::LongOption& entry : tarvix::longOptions) {
+        names.insert(std::string("--") + entry.name);
+    }
+    for (const char character : tarvix::shortOptions) {
+        if (character != ':') {
+            names.insert(std::string("-") + character);
+        }
+    }
+    return names;
+}
+
+TEST(TarvixManPage, DescribesExactlyTheOptionsOfTheProgram) {
+    const auto section = optionsSection(testsupport::readFile(TARVIX_MAN_PAGE_TARVIX));
+    ASSERT_FALSE(section.empty()) << "no OPTIONS section";
+    EXPECT_EQ(documentedOptions(section), programOptions());
+}
+
+}  // namespace
