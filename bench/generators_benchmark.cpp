@@ -1,11 +1,12 @@
 // Runs each generator's passes over one 64 MByte buffer as a worker does (a local object of its
 // own class; a fill pass through fillPass, one get per element, and a draw-only pass through
 // drawPass, one value per element into the optimisation barrier), beside the same recurrences as
-// plain loops in both forms and std::mt19937. The hardware generators' passes are compiled as
+// plain loops in both forms, std::mt19937 and, for the Mersenne Twister's fill, an AVX2 block form
+// written for the benchmark. The hardware generators' passes are compiled as
 // the hardware runs' worker is and stand beside a plain loop of the instruction; they run only
 // where CPUID reports the instruction, whatever the vendor. After the figures the program prints
-// the ratios that matter: each pass against its plain loop, and std::mt19937 against the
-// Mersenne Twister.
+// the ratios that matter: each pass against its plain loop, the Mersenne Twister's fill against
+// the AVX2 form, and std::mt19937 against the Mersenne Twister.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -197,6 +198,10 @@ void registerBenchmarks() {
     registerGenerator<MultiplyWithCarry, reference::MultiplyWithCarryLoop>("Marsaglia");
     registerGenerator<MultiplicativeCongruential<1>, reference::CongruentialLoop>("MCG");
     registerGenerator<MersenneTwister, reference::MersenneTwisterLoop>("Mersenne-Twister");
+    if (reference::Avx2BlockTwisterLoop::hasAvx2()) {
+        registerInMilliseconds("Mersenne-Twister/fill/AVX2 reference",
+                               fillAsPlainLoop<MersenneTwister, reference::Avx2BlockTwisterLoop>);
+    }
     registerInMilliseconds("Mersenne-Twister/std::mt19937", standardMersenneTwister);
     if (processorHasInstruction()) {
         using reference::InstructionLoop;
@@ -219,7 +224,10 @@ int main(int argc, char** argv) {
     const bool loopsMatch =
         loopMatchesGenerator<Congruential, reference::CongruentialLoop>("MCG") &&
         loopMatchesGenerator<MultiplyWithCarry, reference::MultiplyWithCarryLoop>("Marsaglia") &&
-        loopMatchesGenerator<MersenneTwister, reference::MersenneTwisterLoop>("Mersenne-Twister");
+        loopMatchesGenerator<MersenneTwister, reference::MersenneTwisterLoop>("Mersenne-Twister") &&
+        (!reference::Avx2BlockTwisterLoop::hasAvx2() ||
+         loopMatchesGenerator<MersenneTwister, reference::Avx2BlockTwisterLoop>(
+             "the AVX2 Mersenne-Twister"));
     if (!loopsMatch) {
         return 1;
     }
@@ -230,6 +238,7 @@ int main(int argc, char** argv) {
     }
     registerBenchmarks();
     std::vector<std::pair<std::string, std::string>> ratios = comparedPairs();
+    ratios.emplace_back("Mersenne-Twister/fill/interface", "Mersenne-Twister/fill/AVX2 reference");
     ratios.emplace_back("Mersenne-Twister/std::mt19937", "Mersenne-Twister/fill/interface");
     reference::RatioReporter reporter(std::move(ratios));
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "generators/abstract_random_number_generator.h"
+#include "generators/mersenne_twister_forms.h"
 
 namespace generators {
 
@@ -13,11 +14,7 @@ namespace generators {
 // value is delivered.
 class MersenneTwister final : public AbstractRandomNumberGenerator<std::uint32_t> {
   public:
-    static constexpr int stateSize = 624;
-    static constexpr int shift = 397;
-    static constexpr std::uint32_t matrix = 0x9908B0DF;
-    static constexpr std::uint32_t upperMask = 0x80000000;
-    static constexpr std::uint32_t lowerMask = 0x7FFFFFFF;
+    static constexpr int stateSize = twister::stateSize;
     static constexpr int discardedDraws = 10000;
 
     MersenneTwister() { seed(); }
@@ -50,43 +47,21 @@ class MersenneTwister final : public AbstractRandomNumberGenerator<std::uint32_t
         return temper(state[static_cast<std::size_t>(index++)]);
     }
 
-    static constexpr std::uint32_t temper(std::uint32_t y) {
-        y ^= y >> 11;
-        y ^= (y << 7) & 0x9D2C5680u;
-        y ^= (y << 15) & 0xEFC60000u;
-        y ^= y >> 18;
-        return y;
+    static constexpr std::uint32_t temper(std::uint32_t y) { return twister::temper(y); }
+
+    // Stores the next `count` values in `values`, first to last: exactly what `count` calls of get
+    // would store, and the generator ends in the same state. Regenerates and tempers many words at
+    // a time, in the widest form the processor runs.
+    void fillValues(std::uint32_t* values, std::int64_t count) {
+        index = twister::draw(state.data(), index, values, count);
     }
 
-    // The published twist, in place and in increasing order. Split into the words whose partner
-    // 397 ahead is still old, those whose partner (227 behind) is already new, and the last word,
-    // which wraps to the new word 0: the same results as one loop taken modulo 624, without the
-    // modulo, and in loops that a compiler can vectorise.
-    void regenerate() {
-        constexpr int back = stateSize - shift;
-        int i = 0;
-        for (; i < back; ++i) {
-            state[i] = twist(state[i], state[i + 1], state[i + shift]);
-        }
-        for (; i < stateSize - 1; ++i) {
-            state[i] = twist(state[i], state[i + 1], state[i - back]);
-        }
-        state[i] = twist(state[i], state[0], state[i - back]);
-    }
+    // The published twist of the whole block, in place.
+    void regenerate() { twister::regenerate(state.data()); }
 
-    std::array<std::uint32_t, stateSize> state;
+    alignas(32) std::array<std::uint32_t, stateSize> state;
     // The next word to temper; stateSize when the block is used up.
     std::int32_t index;
-
-  private:
-    // The new word from the word's upper bit, its successor's lower bits and its partner. The
-    // matrix is added when the combined word is odd, as a mask rather than a branch or a table
-    // lookup, so that the loops vectorise.
-    static constexpr std::uint32_t twist(std::uint32_t word, std::uint32_t successor,
-                                         std::uint32_t partner) {
-        const std::uint32_t y = (word & upperMask) | (successor & lowerMask);
-        return partner ^ (y >> 1) ^ ((0u - (y & 1u)) & matrix);
-    }
 };
 
 }  // namespace generators

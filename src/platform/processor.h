@@ -56,6 +56,17 @@ struct HardwareRandomInstruction {
 #endif
 };
 
+// The vector instruction sets that both the processor and the operating system support: AVX2
+// needs the processor's AVX and AVX2 flags and an operating system that saves the 256-bit
+// registers on a thread switch. Code that uses them enables them per function, as above, and
+// runs only where this says so.
+struct VectorSupport {
+    bool sse2;
+    bool avx2;
+};
+
+VectorSupport vectorSupport();
+
 namespace test_hooks {
 // Replace what CPUID answers and what the 32-bit draw of hardwareRandom32 delivers, so that tests
 // can play other processors. Null restores the processor's own answers. The measured loops of the

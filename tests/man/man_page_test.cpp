@@ -92,7 +92,10 @@ std::set<std::string> programOptions() {
 TEST(TarvixManPage, DescribesExactlyTheOptionsOfTheProgram) {
     const auto section = optionsSection(testsupport::readFile(TARVIX_MAN_PAGE_TARVIX));
     ASSERT_FALSE(section.empty()) << "no OPTIONS section";
-    EXPECT_EQ(documentedOptions(section), programOptions());
+    EXPECT_EQ(documentedOptions(section), programOptions())
+        << "Every option of the program has a .TP paragraph in the OPTIONS section of "
+           "man/tarvix.1.in whose tag names it, and no paragraph names an option the program "
+           "lacks.";
 }
 
 }  // namespace

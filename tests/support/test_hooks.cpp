@@ -62,6 +62,7 @@ void TestHooks::restoreAll() {
     tarvix::test_hooks::setWarmUpIncrements(tarvix::fullWarmUpIncrements);
     tarvix::test_hooks::scriptPassTimes(nullptr);
     tarvix::test_hooks::scriptWallTime(nullptr);
+    generators::test_hooks::limitMersenneTwisterForm(generators::twister::Form::avx2);
 }
 
 void TestHooks::playProcessor(const FakeProcessor& processor) {
@@ -126,6 +127,10 @@ void TestHooks::scriptPassTimes(tarvix::test_hooks::PassTimeSource source) {
 
 void TestHooks::scriptWallTime(tarvix::test_hooks::WallTimeSource wall) {
     tarvix::test_hooks::scriptWallTime(wall);
+}
+
+void TestHooks::limitMersenneTwisterForm(generators::twister::Form widest) {
+    generators::test_hooks::limitMersenneTwisterForm(widest);
 }
 
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "generators/mersenne_twister_forms.h"
 #include "platform/processor.h"
 #include "platform/random_source.h"
 #include "platform/system_info.h"
@@ -74,6 +75,10 @@ class TestHooks {
 
     // Runs warm up through testsupport::shortWarmUp increments instead of the full count.
     void shortenWarmUp();
+
+    // The Mersenne Twister uses no wider form than `widest`, so that the narrower forms can be
+    // tested on a processor that runs the wider ones.
+    void limitMersenneTwisterForm(generators::twister::Form widest);
 
     // Workers report the pass times that `source` gives for their index and pass, and runs the
     // wall time that `wall` gives, in place of the counter's.

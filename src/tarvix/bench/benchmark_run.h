@@ -7,6 +7,7 @@
 #include <new>
 #include <string_view>
 
+#include "platform/memory.h"
 #include "platform/system_info.h"
 #include "platform/threads.h"
 #include "tarvix/bench/benchmark_runs.h"
@@ -67,7 +68,6 @@ Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSetti
     platform::SYSTEM_INFO systemInfo{};
     platform::GetSystemInfo(&systemInfo);
 
-    const std::int64_t elementCount = run.bufferSize / static_cast<std::int64_t>(sizeof(T));
     for (std::int32_t i = 0; i < count; ++i) {
         ThreadParams<T>& record = workers.params[i];
         record.writeToMemory = run.writeToMemory;
@@ -77,7 +77,9 @@ Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSetti
         record.threadIndex = static_cast<std::uint32_t>(i);
         record.bindToCore = run.bindToCore;
         if (run.writeToMemory) {
-            record.buffer = new (std::nothrow) T[static_cast<std::size_t>(elementCount)];
+            // Untouched until the first pass writes it, in huge pages where the system has them.
+            record.buffer = static_cast<T*>(
+                platform::allocateLargeBuffer(static_cast<std::size_t>(run.bufferSize)));
             if (record.buffer == nullptr) {
                 failAllocatingBuffer(i, run.bufferSize);
             }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "platform/memory.h"
 #include "platform/threads.h"
 #include "tarvix/bench/stopwatch.h"
 
@@ -19,7 +21,7 @@ struct ThreadParams {
         if (hThread != nullptr) {
             platform::CloseHandle(hThread);
         }
-        delete[] buffer;
+        platform::releaseLargeBuffer(buffer, static_cast<std::size_t>(bufferSize));
     }
 
     bool writeToMemory = false;

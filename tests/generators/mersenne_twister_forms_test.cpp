@@ -1,0 +1,211 @@
+// The scalar, SSE2 and AVX2 forms of the Mersenne Twister's block work give the same values as
+// the algorithm written the plain way, value by value and a range at a time.
+#include "generators/mersenne_twister_forms.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "generators/bulk_fill.h"
+#include "generators/mersenne_twister.h"
+#include "known_answers.h"
+#include "support/test_hooks.h"
+
+namespace {
+
+using generators::MersenneTwister;
+using generators::twister::Form;
+using Block = std::array<std::uint32_t, MersenneTwister::stateSize>;
+
+// The worker's fill pass hands the whole buffer to fillValues only where the generator has it.
+static_assert(generators::FillsInBulk<MersenneTwister>);
+
+// MT19937 as it is usually written: one loop taken modulo 624 and the two-entry table for odd
+// words. The oracle for every form.
+struct PlainTwister {
+    Block state;
+    int index;
+
+    std::uint32_t next() {
+        if (index == 624) {
+            constexpr std::array<std::uint32_t, 2> matrixFor{0, 0x9908B0DF};
+            for (int i = 0; i < 624; ++i) {
+                const std::uint32_t y =
+                    (state[i] & 0x80000000u) | (state[(i + 1) % 624] & 0x7FFFFFFFu);
+                state[i] = state[(i + 397) % 624] ^ (y >> 1) ^ matrixFor[y & 1u];
+            }
+            index = 0;
+        }
+        std::uint32_t y = state[index++];
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9D2C5680u;
+        y ^= (y << 15) & 0xEFC60000u;
+        y ^= y >> 18;
+        return y;
+    }
+};
+
+std::string formName(Form form) {
+    switch (form) {
+        case Form::scalar:
+            return "Scalar";
+        case Form::sse2:
+            return "Sse2";
+        case Form::avx2:
+            return "Avx2";
+    }
+    return "Unknown";
+}
+
+// A generator at a filled block, whatever seed its construction drew.
+MersenneTwister filledGenerator(std::uint32_t seed) {
+    MersenneTwister generator;
+    generator.fill(seed);
+    return generator;
+}
+
+// Runs each case in one form, skipped where the processor lacks it, with seeds that do not depend
+// on the machine; afterwards the generators use the processor's own choice again.
+template <typename Param>
+class InOneForm : public ::testing::TestWithParam<Param> {
+  protected:
+    void useForm(Form form) {
+        hooks_.fixSeeds({0xDEADBEEF});
+        hooks_.limitMersenneTwisterForm(form);
+        if (generators::twister::activeForm() != form) {
+            GTEST_SKIP() << "this processor lacks the form " << formName(form);
+        }
+    }
+
+    testsupport::TestHooks hooks_;
+};
+
+class MersenneTwisterForm : public InOneForm<Form> {
+  protected:
+    void SetUp() override { useForm(GetParam()); }
+};
+
+std::string formCaseName(const ::testing::TestParamInfo<Form>& info) {
+    return formName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, MersenneTwisterForm,
+                         ::testing::Values(Form::scalar, Form::sse2, Form::avx2), formCaseName);
+
+// Chained over many blocks, so that a wrong word anywhere in one block spreads into the next.
+TEST_P(MersenneTwisterForm, RegeneratesAsThePlainLoopOverManyBlocks) {
+    MersenneTwister generator = filledGenerator(0x12345678);
+    PlainTwister plain{generator.state, 624};
+    for (int block = 0; block < 40; ++block) {
+        generator.regenerate();
+        plain.index = 624;
+        plain.next();
+        ASSERT_EQ(generator.state, plain.state) << "block " << block;
+    }
+}
+
+struct RangeCase {
+    const char* name;
+    std::int64_t count;
+};
+
+using FormAndRange = std::tuple<Form, RangeCase>;
+
+class MersenneTwisterRange : public InOneForm<FormAndRange> {
+  protected:
+    void SetUp() override { useForm(std::get<0>(GetParam())); }
+};
+
+// From every index of the block, the used-up 624 included: the range receives the plain values in
+// order, nothing beyond it is written, and the generator goes on from where the values left it.
+TEST_P(MersenneTwisterRange, StoresWhatValueByValueDrawsWouldFromEveryIndexOfTheBlock) {
+    const std::int64_t count = std::get<1>(GetParam()).count;
+    constexpr std::uint32_t untouched = 0xA5A5A5A5;
+    std::vector<std::uint32_t> values(static_cast<std::size_t>(count) + 8, untouched);
+
+    for (int start = 0; start <= MersenneTwister::stateSize; ++start) {
+        MersenneTwister generator = filledGenerator(static_cast<std::uint32_t>(start));
+        generator.index = start;
+        PlainTwister plain{generator.state, start};
+
+        generator.fillValues(values.data(), count);
+        for (std::int64_t i = 0; i < count; ++i) {
+            ASSERT_EQ(values[i], plain.next()) << "start " << start << ", value " << i;
+        }
+        for (std::size_t i = static_cast<std::size_t>(count); i < values.size(); ++i) {
+            ASSERT_EQ(values[i], untouched) << "start " << start << ", beyond the range";
+        }
+        ASSERT_EQ(generator.index, plain.index) << "start " << start;
+        ASSERT_EQ(generator.next(), plain.next()) << "start " << start << ", next after the range";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, MersenneTwisterRange,
+    ::testing::Combine(::testing::Values(Form::scalar, Form::sse2, Form::avx2),
+                       ::testing::Values(RangeCase{"Empty", 0}, RangeCase{"One", 1},
+                                         RangeCase{"BelowOneSse2Group", 3},
+                                         RangeCase{"OneAvx2GroupAndLeftOvers", 13},
+                                         RangeCase{"OneBlock", 624},
+                                         RangeCase{"SeveralBlocksAndSome", 3 * 624 + 11})),
+    [](const ::testing::TestParamInfo<FormAndRange>& info) {
+        return formName(std::get<0>(info.param)) + std::get<1>(info.param).name;
+    });
+
+// The published initialisation, which the generator does not use: it lets the forms be compared
+// with the standard library's MT19937. The 10000th value of the default-seeded MT19937 is
+// 4123659995.
+TEST_P(MersenneTwisterForm, AgreesWithStdMt19937ValueByValueAndInRanges) {
+    Block published{};
+    published[0] = std::mt19937::default_seed;
+    for (std::uint32_t i = 1; i < published.size(); ++i) {
+        published[i] = 1812433253u * (published[i - 1] ^ (published[i - 1] >> 30)) + i;
+    }
+    MersenneTwister byValue = filledGenerator(0);
+    byValue.state = published;
+    byValue.index = MersenneTwister::stateSize;
+    MersenneTwister byRange = byValue;
+    std::mt19937 standard;
+
+    // Ranges of uneven lengths, so that they start and end at ever other places in the block.
+    std::vector<std::uint32_t> values(10000);
+    for (std::int64_t done = 0, length = 1; done < 10000; done += length, length += 97) {
+        length = std::min<std::int64_t>(length, 10000 - done);
+        byRange.fillValues(values.data() + done, length);
+    }
+    for (int i = 0; i < 10000; ++i) {
+        const std::uint32_t expected = standard();
+        ASSERT_EQ(byValue.next(), expected) << "value " << i + 1;
+        ASSERT_EQ(values[i], expected) << "value " << i + 1 << " of the ranges";
+    }
+    EXPECT_EQ(values.back(), 4123659995u);
+}
+
+struct KnownValues {
+    std::uint32_t seed;
+    std::array<std::uint32_t, 4> values;
+};
+
+// Seeding discards 10000 values one by one, so the regenerations of every form lie behind the
+// known answers.
+TEST_P(MersenneTwisterForm, DeliversTheKnownAnswers) {
+    for (const KnownValues& known :
+         {KnownValues{1, {0x6CDC5FB4, 0x5A553526, 0x6B18D6B2, 0xFCB36A4F}},
+          KnownValues{0, {0x19A1A42C, 0x64B26E66, 0x35291E86, 0x87EDB5CE}}}) {
+        hooks_.fixSeeds({known.seed});
+        MersenneTwister generator;
+        MersenneTwister copy = generator;
+        std::array<std::uint32_t, 4> range{};
+        copy.fillValues(range.data(), 4);
+        EXPECT_EQ(firstValues<4>(generator), known.values) << "seed " << known.seed;
+        EXPECT_EQ(range, known.values) << "seed " << known.seed << ", as a range";
+    }
+}
+
+}  // namespace
