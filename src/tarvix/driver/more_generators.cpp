@@ -21,19 +21,21 @@ bool seedRunsTakePlace() {
     return vendorTrustedForNow() && generators::hardwareSeedReported();
 }
 
-void runMoreGenerators(std::int32_t threadCount, const RunSettings& run) {
-    runBenchmark<generators::SystemRandom>(threadCount, run);
+std::vector<RunResult> runMoreGenerators(std::int32_t threadCount, const RunSettings& run) {
+    std::vector<RunResult> results;
+    results.push_back(runBenchmark<generators::SystemRandom>(threadCount, run));
 #if TARVIX_CIPHER_GENERATORS
-    runBenchmark<generators::ChaCha20>(threadCount, run);
-    runBenchmark<generators::Aes128Ctr>(threadCount, run);
+    results.push_back(runBenchmark<generators::ChaCha20>(threadCount, run));
+    results.push_back(runBenchmark<generators::Aes128Ctr>(threadCount, run));
 #endif
-    runBenchmark<generators::Xoshiro256StarStar>(threadCount, run);
-    runBenchmark<generators::Pcg64>(threadCount, run);
+    results.push_back(runBenchmark<generators::Xoshiro256StarStar>(threadCount, run));
+    results.push_back(runBenchmark<generators::Pcg64>(threadCount, run));
     if (seedRunsTakePlace()) {
-        runBenchmark<generators::TarvixSeed16>(threadCount, run);
-        runBenchmark<generators::TarvixSeed32>(threadCount, run);
-        runBenchmark<generators::TarvixSeed64>(threadCount, run);
+        results.push_back(runBenchmark<generators::TarvixSeed16>(threadCount, run));
+        results.push_back(runBenchmark<generators::TarvixSeed32>(threadCount, run));
+        results.push_back(runBenchmark<generators::TarvixSeed64>(threadCount, run));
     }
+    return results;
 }
 
 }  // namespace tarvix
