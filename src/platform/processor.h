@@ -4,7 +4,10 @@
 // processor. The hardware random-number instruction is therefore enabled per function, through
 // TARVIX_HARDWARE_RANDOM_TARGET, and only code that has first asked CPUID may execute it. A
 // function that calls HardwareRandomInstruction must carry the same attribute; the compiler then
-// inlines the instruction into it, and nothing else remains of the call.
+// inlines the instruction into it, and nothing else remains of the call. The same holds one level
+// up: a function without the attribute cannot inline one with it, so a loop that calls the
+// hardware generators' get or next keeps one call per value unless it carries the attribute too,
+// as the hardware runs' worker does.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "generators/hardware_seed_support.h"
 #include "program_output.h"
 #include "support/process.h"
 #include "tarvix/driver/more_generators.h"
@@ -72,6 +73,20 @@ TEST_F(MoreGenerators, WithoutFilesTheAddedRunsWriteNoneEither) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(withResultsMasked(result.standardOutput), runsText(1, false) + addedRunsText(0));
     EXPECT_EQ(e2e::entriesIn(directory_.path()), 0u);
+}
+
+// On this machine's processor, whatever its vendor: the hardware runs and the seed instruction's
+// runs take place wherever CPUID reports the instructions.
+TEST_F(MoreGenerators, WithTheVendorCheckSkippedTheSeedRunsFollowTheReport) {
+    const auto result = run({"--more-generators", "--skip-vendor-check", "-n", "1", "-i", "1"});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    const std::vector<std::string> seedFiles{"tarvixseed16.dat", "tarvixseed32.dat",
+                                             "tarvixseed64.dat"};
+    for (const std::string& name : seedFiles) {
+        EXPECT_EQ(std::filesystem::exists(file(name)), generators::hardwareSeedReported()) << name;
+    }
+    EXPECT_EQ(result.standardOutput.find("  tarvixseed16       ") != std::string::npos,
+              generators::hardwareSeedReported());
 }
 
 }  // namespace

@@ -80,20 +80,30 @@ inline std::string runText(const std::string& labelField, int writes) {
     return text + "<result>\n";
 }
 
-// The runs of one thread count with `threads` workers each, `writes` false when no file is
-// written: the four software runs and, on a processor that passes the support test, the three
-// hardware runs.
-inline std::string runsText(int threads, bool writes = true) {
+// The four software runs of one thread count with `threads` workers each, `writes` false when no
+// file is written.
+inline std::string softwareRunsText(int threads, bool writes = true) {
     const int perRun = writes ? threads : 0;
-    std::string text = runText(dummyByteLabel, 0) + runText(marsagliaLabel, perRun) +
-                       runText(mcgLabel, perRun) + runText(mersenneTwisterLabel, perRun);
-    if (generators::hardwareRngSupported()) {
-        for (const char* label :
-             {"  tarvix16           ", "  tarvix32           ", "  tarvix64           "}) {
-            text += runText(label, perRun);
-        }
+    return runText(dummyByteLabel, 0) + runText(marsagliaLabel, perRun) +
+           runText(mcgLabel, perRun) + runText(mersenneTwisterLabel, perRun);
+}
+
+// The three hardware runs of one thread count, after the software runs.
+inline std::string hardwareRunsText(int threads, bool writes = true) {
+    const int perRun = writes ? threads : 0;
+    std::string text;
+    for (const char* label :
+         {"  tarvix16           ", "  tarvix32           ", "  tarvix64           "}) {
+        text += runText(label, perRun);
     }
     return text;
+}
+
+// The runs of one thread count as the program makes them by default: the software runs and, on
+// a processor that passes the support test, the hardware runs.
+inline std::string runsText(int threads, bool writes = true) {
+    return softwareRunsText(threads, writes) +
+           (generators::hardwareRngSupported() ? hardwareRunsText(threads, writes) : "");
 }
 
 inline std::size_t entriesIn(const std::filesystem::path& directory) {

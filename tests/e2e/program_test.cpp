@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "generators/hardware_rng_support.h"
 #include "program_output.h"
 #include "support/process.h"
 
@@ -43,6 +44,26 @@ TEST(Program, TwoWorkersWriteTwoBuffersPerFileAndAppendKeepsTheOldBytes) {
     const std::string mt = testsupport::readFile(directory.path() / "mt.dat");
     EXPECT_EQ(mt.size(), 3 + 2'097'152u);
     EXPECT_EQ(mt.substr(0, 3), "old");
+}
+
+// On this processor, whatever its vendor, the option brings in the three hardware runs after the
+// software runs of every thread count, each writing its workers' buffers.
+TEST(Program, SkippingTheVendorCheckRunsTheHardwareRunsWhereverTheInstructionIsReported) {
+    if (!generators::hardwareRngReported()) {
+        GTEST_SKIP() << "this processor lacks the hardware random-number instruction";
+    }
+    testsupport::TemporaryDirectory directory;
+    const auto result = testsupport::runProcess(
+        TARVIX_PROGRAM, {"--skip-vendor-check", "-n", "1", "-i", "1", "-t", "2"},
+        testsupport::inDirectory(directory.path()));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(withResultsMasked(result.standardOutput),
+              e2e::softwareRunsText(2) + e2e::hardwareRunsText(2));
+    for (const char* name : {"tarvix16.dat", "tarvix32.dat", "tarvix64.dat"}) {
+        EXPECT_EQ(fs::file_size(directory.path() / name), 2'097'152u) << name;
+    }
+    EXPECT_EQ(e2e::entriesIn(directory.path()), 6u);
 }
 
 }  // namespace

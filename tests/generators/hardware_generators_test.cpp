@@ -10,47 +10,17 @@
 #include <vector>
 
 #include "platform/processor.h"
+#include "scripted_instruction.h"
 #include "support/test_hooks.h"
 
 namespace {
 
-// One execution of a scripted instruction: the carry flag and, when it is set, the value. A failed
-// execution leaves zero, as the processor does.
-struct Execution {
-    bool carry;
-    std::uint64_t value;
-};
-
-constexpr Execution fails{false, 0};
-constexpr Execution delivers(std::uint64_t value) {
-    return {true, value};
-}
-
-// Plays the instruction from a script and records every execution and its destination width.
-struct ScriptedInstruction {
-    static inline std::vector<Execution> script;
-    static inline std::size_t executed = 0;
-    static inline std::set<std::size_t> widths;
-
-    static void play(std::vector<Execution> executions) {
-        script = std::move(executions);
-        executed = 0;
-        widths.clear();
-    }
-
-    template <typename T>
-    static bool execute(T& value) {
-        widths.insert(sizeof(T));
-        if (executed >= script.size()) {
-            ADD_FAILURE() << "execution " << executed + 1 << " was not scripted";
-            value = 0;
-            return false;
-        }
-        const Execution execution = script[executed++];
-        value = execution.carry ? static_cast<T>(execution.value) : T{0};
-        return execution.carry;
-    }
-};
+using testsupport::delivers;
+using testsupport::Execution;
+using testsupport::fails;
+using testsupport::repeated;
+using testsupport::ScriptedInstruction;
+using testsupport::then;
 
 template <typename T>
 using Scripted = generators::BasicTarvix<T, ScriptedInstruction>;
@@ -64,15 +34,6 @@ static_assert(sizeof(generators::Tarvix32) == sizeof(Base32));
 static_assert(sizeof(generators::Tarvix64) ==
               sizeof(generators::AbstractRandomNumberGenerator<std::uint64_t>));
 static_assert(std::is_base_of_v<Base32, generators::Tarvix32>);
-
-std::vector<Execution> repeated(Execution execution, std::size_t count) {
-    return std::vector<Execution>(count, execution);
-}
-
-std::vector<Execution> then(std::vector<Execution> first, Execution last) {
-    first.push_back(last);
-    return first;
-}
 
 using testsupport::TestHooks;
 

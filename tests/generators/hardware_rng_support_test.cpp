@@ -46,6 +46,57 @@ INSTANTIATE_TEST_SUITE_P(
         SupportCase{"VendorRegistersExchanged", {0x49656E69, 0x756E6547, 0x6C65746E, ~0u}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+using generators::VendorCheck;
+
+struct UsableCase {
+    const char* name;
+    FakeProcessor processor;
+    VendorCheck check;
+    bool vendorTrusted;
+    bool usable;
+};
+
+void PrintTo(const UsableCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HardwareRngUsable : public ::testing::TestWithParam<UsableCase> {
+  protected:
+    testsupport::TestHooks hooks_;
+};
+
+// The support test leaves no vendor out when the check is skipped, and no processor without the
+// instruction in.
+TEST_P(HardwareRngUsable, AppliesTheVendorRuleUnlessSkipped) {
+    hooks_.playProcessor(GetParam().processor);
+    EXPECT_EQ(generators::vendorTrusted(GetParam().check), GetParam().vendorTrusted);
+    EXPECT_EQ(generators::hardwareRngUsable(GetParam().check), GetParam().usable);
+    EXPECT_EQ(generators::hardwareRngReported(),
+              (GetParam().processor.leaf1Ecx & testsupport::hardwareRandomBit) != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Processors, HardwareRngUsable,
+    ::testing::Values(
+        UsableCase{"IntelWithInstruction", testsupport::intelWithInstruction, VendorCheck::required,
+                   true, true},
+        UsableCase{"IntelWithoutInstruction", testsupport::intelWithoutInstruction,
+                   VendorCheck::required, true, false},
+        UsableCase{"OtherVendorWithInstruction", testsupport::amdWithInstruction,
+                   VendorCheck::required, false, false},
+        UsableCase{"IntelWithInstructionSkipped", testsupport::intelWithInstruction,
+                   VendorCheck::skipped, true, true},
+        UsableCase{"IntelWithoutInstructionSkipped", testsupport::intelWithoutInstruction,
+                   VendorCheck::skipped, true, false},
+        UsableCase{"OtherVendorWithInstructionSkipped", testsupport::amdWithInstruction,
+                   VendorCheck::skipped, true, true},
+        UsableCase{"OtherVendorWithoutInstructionSkipped",
+                   {0x68747541, 0x69746E65, 0x444D4163, ~testsupport::hardwareRandomBit},
+                   VendorCheck::skipped,
+                   true,
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(HardwareRngSupportOnThisMachine, AnswersWithoutSetUp) {
     // Only the vendor check decides here; the answer must simply be stable.
     EXPECT_EQ(generators::hardwareRngSupported(), generators::hardwareRngSupported());

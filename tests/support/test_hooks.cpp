@@ -60,6 +60,7 @@ void TestHooks::restoreAll() {
     platform::test_hooks::overrideTickCount(nullptr);
     platform::test_hooks::overrideSystemRandom(nullptr);
     tarvix::test_hooks::setWarmUpIncrements(tarvix::fullWarmUpIncrements);
+    tarvix::test_hooks::setStuckInstructionCheck(nullptr);
     tarvix::test_hooks::scriptPassTimes(nullptr);
     tarvix::test_hooks::scriptWallTime(nullptr);
     generators::test_hooks::limitMersenneTwisterForm(generators::twister::Form::avx2);
@@ -119,6 +120,10 @@ int TestHooks::seedsDrawn() {
 
 void TestHooks::shortenWarmUp() {
     tarvix::test_hooks::setWarmUpIncrements(shortWarmUp);
+}
+
+void TestHooks::findStuckInstructionWith(tarvix::test_hooks::StuckInstructionCheck check) {
+    tarvix::test_hooks::setStuckInstructionCheck(check);
 }
 
 void TestHooks::scriptPassTimes(tarvix::test_hooks::PassTimeSource source) {

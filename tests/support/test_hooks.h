@@ -12,6 +12,7 @@
 #include "platform/system_info.h"
 #include "platform/timer.h"
 #include "tarvix/bench/stopwatch.h"
+#include "tarvix/driver/stuck_instruction_guard.h"
 
 namespace testsupport {
 
@@ -75,6 +76,9 @@ class TestHooks {
 
     // Runs warm up through testsupport::shortWarmUp increments instead of the full count.
     void shortenWarmUp();
+
+    // The stuck-instruction guard finds what `check` returns instead of drawing.
+    void findStuckInstructionWith(tarvix::test_hooks::StuckInstructionCheck check);
 
     // The Mersenne Twister uses no wider form than `widest`, so that the narrower forms can be
     // tested on a processor that runs the wider ones.

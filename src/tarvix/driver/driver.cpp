@@ -15,6 +15,7 @@
 #include "tarvix/driver/feature_report.h"
 #include "tarvix/driver/more_generators.h"
 #include "tarvix/driver/option_loop.h"
+#include "tarvix/driver/stuck_instruction_guard.h"
 
 namespace tarvix {
 namespace {
@@ -46,6 +47,16 @@ void prepareRuns() {
     platform::SetPriorityClass(platform::GetCurrentProcess(), HIGH_PRIORITY_CLASS);
 }
 
+bool hardwareRunsTakePlace() {
+    return generators::hardwareRngUsable(settings.vendorCheck);
+}
+
+void guardAgainstStuckInstruction() {
+    if (settings.vendorCheck == generators::VendorCheck::skipped && hardwareRunsTakePlace()) {
+        refuseStuckInstruction();
+    }
+}
+
 RunSettings runSettingsOf(const Settings& prepared) {
     RunSettings run;
     run.bufferSize = prepared.bufferSize;
@@ -62,7 +73,7 @@ void runGenerators(std::int32_t threadCount, const RunSettings& run) {
     runBenchmark<generators::MultiplyWithCarry>(threadCount, run);
     runBenchmark<generators::MultiplicativeCongruential<1>>(threadCount, run);
     runBenchmark<generators::MersenneTwister>(threadCount, run);
-    if (generators::hardwareRngSupported()) {
+    if (hardwareRunsTakePlace()) {
         runBenchmark<generators::Tarvix16>(threadCount, run);
         runBenchmark<generators::Tarvix32>(threadCount, run);
         runBenchmark<generators::Tarvix64>(threadCount, run);
@@ -86,6 +97,7 @@ void runAllThreadCounts() {
 
 int runProgram(int argc, char** argv) {
     readCommandLine(argc, argv);
+    guardAgainstStuckInstruction();
     prepareRuns();
     runAllThreadCounts();
     return 0;

@@ -15,13 +15,22 @@ int runProgram(int argc, char** argv);
 // verbose header, the conversion of the buffer size to bytes and the priority class.
 void prepareRuns();
 
+// Whether the hardware runs take place: the processor reports the instruction and passes the
+// vendor rule, unless the user skipped that rule. The support test asks the same questions.
+bool hardwareRunsTakePlace();
+
+// With the vendor check skipped, ends the program before anything is printed or touched when the
+// instruction that the hardware runs would measure is stuck on one value.
+void guardAgainstStuckInstruction();
+
 // What every run reads of the prepared settings.
 RunSettings runSettingsOf(const Settings& prepared);
 
 // Every run for every thread count in use, in order.
 void runAllThreadCounts();
 
-// The runs of one thread count: the software generators, then the hardware ones where supported.
+// The runs of one thread count: the software generators, then the hardware ones where they take
+// place.
 void runGenerators(std::int32_t threadCount, const RunSettings& run);
 
 }  // namespace tarvix

@@ -2,23 +2,14 @@
 
 #include "generators/hardware_rng_support.h"
 #include "generators/hardware_seed_support.h"
-#include "platform/processor.h"
 #include "tarvix/bench/benchmark_run.h"
 #include "tarvix/bench/more_benchmark_runs.h"
 #include "tarvix/driver/settings.h"
 
 namespace tarvix {
 
-namespace {
-// TEMPORARY until the vendor rule is one function: Intel only.
-bool vendorTrustedForNow() {
-    const platform::CpuidRegisters vendor = platform::cpuid(0, 0);
-    return vendor.ebx == 0x756E6547 && vendor.ecx == 0x6C65746E && vendor.edx == 0x49656E69;
-}
-}  // namespace
-
 bool seedRunsTakePlace() {
-    return vendorTrustedForNow() && generators::hardwareSeedReported();
+    return generators::vendorTrusted(settings.vendorCheck) && generators::hardwareSeedReported();
 }
 
 std::vector<RunResult> runMoreGenerators(std::int32_t threadCount, const RunSettings& run) {

@@ -84,6 +84,9 @@ void applyOption(std::int32_t result, const char* argument) {
         case appendLong:
             settings.append = true;
             return;
+        case skipVendorCheckLong:
+            settings.vendorCheck = generators::VendorCheck::skipped;
+            return;
         case moreGeneratorsLong:
             settings.moreGenerators = true;
             return;

@@ -33,7 +33,7 @@ struct LongOption {
 };
 
 // The order decides prefix matching and the index reported through longIndex.
-inline constexpr std::array<LongOption, 9> longOptions{{
+inline constexpr std::array<LongOption, 10> longOptions{{
     {"append", noArgument, nullptr, appendLong},
     {"no-write", noArgument, nullptr, noWriteLong},
     {"no-write-to-memory", noArgument, nullptr, noWriteToMemoryLong},
@@ -42,6 +42,7 @@ inline constexpr std::array<LongOption, 9> longOptions{{
     {"threads", requiredArgument, nullptr, threadsLong},
     {"help", noArgument, nullptr, helpLong},
     {"version", noArgument, nullptr, versionLong},
+    {"skip-vendor-check", noArgument, nullptr, skipVendorCheckLong},
     {"more-generators", noArgument, nullptr, moreGeneratorsLong},
 }};
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "generators/hardware_rng_support.h"
+
 namespace tarvix {
 
 // The process-wide settings. Written on the main thread while the command line is read and
@@ -23,6 +25,8 @@ struct Settings {
     bool append = false;
     std::int32_t numThreadCounts = 0;
     std::int32_t verbosity = 0;
+    // Whether the hardware runs also take place on processors of other vendors than Intel.
+    generators::VendorCheck vendorCheck = generators::VendorCheck::required;
     // Whether the runs of --more-generators follow the others of every thread count.
     bool moreGenerators = false;
 };

@@ -60,6 +60,7 @@ bool allZero(const std::string& bytes) {
 struct ProcessorCase {
     const char* name;
     std::optional<testsupport::FakeProcessor> processor;  // none: this machine's own answers
+    generators::VendorCheck vendorCheck = generators::VendorCheck::required;
 };
 // Test names carry the case's name; gtest would print the raw bytes of the case.
 void PrintTo(const ProcessorCase& testCase, std::ostream* out) {
@@ -68,11 +69,14 @@ void PrintTo(const ProcessorCase& testCase, std::ostream* out) {
 
 class DriverHardwareRuns : public ::testing::TestWithParam<ProcessorCase> {
   protected:
+    // The support test, or with the vendor check skipped CPUID leaf 1 alone.
     bool supported() {
         if (GetParam().processor) {
             hooks_.playProcessor(*GetParam().processor);
         }
-        const bool answer = generators::hardwareRngSupported();
+        const bool answer = GetParam().vendorCheck == generators::VendorCheck::required
+                                ? generators::hardwareRngSupported()
+                                : (platform::cpuid(1, 0).ecx & testsupport::hardwareRandomBit) != 0;
         testsupport::TestHooks::restoreAll();
         return answer;
     }
@@ -81,7 +85,8 @@ class DriverHardwareRuns : public ::testing::TestWithParam<ProcessorCase> {
     testsupport::TestHooks hooks_;
 };
 
-// Two thread counts: the support test is asked for each, and each runs all three widths, in order,
+// Two thread counts: the support test (or the instruction alone, with the vendor check skipped)
+// is asked for each, and each runs all three widths, in order,
 // after the software runs.
 TEST_P(DriverHardwareRuns, RunWhereTheSupportTestSaysYes) {
     const bool expectRuns = supported();
@@ -92,6 +97,7 @@ TEST_P(DriverHardwareRuns, RunWhereTheSupportTestSaysYes) {
         }
         hooks_.shortenWarmUp();
         useTinyRuns({1, 2}, bufferBytes);
+        tarvix::settings.vendorCheck = GetParam().vendorCheck;
         tarvix::runAllThreadCounts();
     });
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
@@ -135,11 +141,20 @@ TEST_P(DriverHardwareRuns, RunWhereTheSupportTestSaysYes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Processors, DriverHardwareRuns,
-    ::testing::Values(ProcessorCase{"IntelWithInstruction", testsupport::intelWithInstruction},
-                      ProcessorCase{"IntelWithoutInstruction",
-                                    testsupport::intelWithoutInstruction},
-                      ProcessorCase{"OtherVendorWithInstruction", testsupport::amdWithInstruction},
-                      ProcessorCase{"ThisProcessor", std::nullopt}),
+    ::testing::Values(
+        ProcessorCase{"IntelWithInstruction", testsupport::intelWithInstruction},
+        ProcessorCase{"IntelWithoutInstruction", testsupport::intelWithoutInstruction},
+        ProcessorCase{"OtherVendorWithInstruction", testsupport::amdWithInstruction},
+        ProcessorCase{"ThisProcessor", std::nullopt},
+        // With the vendor check skipped, the instruction decides alone.
+        ProcessorCase{"IntelWithInstructionSkippingTheVendorCheck",
+                      testsupport::intelWithInstruction, generators::VendorCheck::skipped},
+        ProcessorCase{"IntelWithoutInstructionSkippingTheVendorCheck",
+                      testsupport::intelWithoutInstruction, generators::VendorCheck::skipped},
+        ProcessorCase{"OtherVendorWithInstructionSkippingTheVendorCheck",
+                      testsupport::amdWithInstruction, generators::VendorCheck::skipped},
+        ProcessorCase{"ThisProcessorSkippingTheVendorCheck", std::nullopt,
+                      generators::VendorCheck::skipped}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An instruction that fails the first `Failing` of every `Period` executions and otherwise

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "generators/hardware_rng_support.h"
 #include "generators/hardware_seed_support.h"
 #include "support/child.h"
 #include "support/process.h"
@@ -23,6 +24,7 @@ struct ProcessorCase {
     const char* name;
     bool intel;
     bool seedInstruction;
+    bool vendorCheckSkipped;
     bool seedRuns;
 };
 void PrintTo(const ProcessorCase& processor, std::ostream* out) {
@@ -70,6 +72,9 @@ TEST_P(MoreGeneratorRuns, FollowInOrderAndWriteTheirFiles) {
         tarvix::RunSettings run;
         run.bufferSize = bufferBytes;
         run.iterations = 1;
+        if (played.vendorCheckSkipped) {
+            tarvix::settings.vendorCheck = generators::VendorCheck::skipped;
+        }
         tarvix::runMoreGenerators(2, run);
     });
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
@@ -100,10 +105,13 @@ TEST_P(MoreGeneratorRuns, FollowInOrderAndWriteTheirFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Processors, MoreGeneratorRuns,
-    ::testing::Values(ProcessorCase{"IntelWithSeedInstruction", true, true, true},
-                      ProcessorCase{"IntelWithoutSeedInstruction", true, false, false},
-                      // The vendor rule of the hardware runs holds for the seed instruction too.
-                      ProcessorCase{"AmdWithSeedInstruction", false, true, false}),
+    ::testing::Values(
+        ProcessorCase{"IntelWithSeedInstruction", true, true, false, true},
+        ProcessorCase{"IntelWithoutSeedInstruction", true, false, false, false},
+        // The vendor rule of the hardware runs holds for the seed instruction too.
+        ProcessorCase{"AmdWithSeedInstruction", false, true, false, false},
+        ProcessorCase{"AmdWithSeedInstructionVendorCheckSkipped", false, true, true, true},
+        ProcessorCase{"AmdWithoutSeedInstructionVendorCheckSkipped", false, false, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -34,6 +34,7 @@ void expectSettings(const Settings& actual, const Settings& expected) {
     EXPECT_EQ(actual.append, expected.append);
     EXPECT_EQ(actual.numThreadCounts, expected.numThreadCounts);
     EXPECT_EQ(actual.verbosity, expected.verbosity);
+    EXPECT_EQ(actual.vendorCheck, expected.vendorCheck);
     EXPECT_EQ(actual.moreGenerators, expected.moreGenerators);
 }
 
@@ -182,6 +183,16 @@ const SettingsCase settingsCases[] = {
          s.append = true;
          s.bindToCore = false;
      }},
+    {"SkipVendorCheck",
+     {"--skip-vendor-check"},
+     [](Settings& s) { s.vendorCheck = generators::VendorCheck::skipped; }},
+    // No other long option begins with s.
+    {"SkipVendorCheckAbbreviated",
+     {"--s", "-t", "2"},
+     [](Settings& s) {
+         s.vendorCheck = generators::VendorCheck::skipped;
+         counts(s, {2});
+     }},
     {"VerboseTwice", {"-v", "-v"}, [](Settings& s) { s.verbosity = 2; }},
     {"VerboseClustered", {"-vv"}, [](Settings& s) { s.verbosity = 2; }},
     {"VerboseMixed", {"-vvv", "-v"}, [](Settings& s) { s.verbosity = 4; }},
@@ -258,6 +269,9 @@ const HelpCase helpCases[] = {
     {"MissingShortArgument", {"-v", "-n"}, "option requires an argument -- n\n"},
     {"MissingLongArgument", {"--threads"}, "option requires an argument -- threads\n"},
     {"StopsAtTheFirstError", {"-x", "-y"}, "unknown option -- x\n"},
+    {"SkipVendorCheckWithValue",
+     {"--skip-vendor-check=1"},
+     "option doesn't take an argument -- skip-vendor-check\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, OptionLoopHelp, ::testing::ValuesIn(helpCases),
