@@ -38,12 +38,12 @@ void PrintTo(const HelpCase& c, std::ostream* out) {
 
 class ArgumentTextTest : public e2e::ProgramTest, public ::testing::WithParamInterface<HelpCase> {};
 
-// Each command line ends in the help text with exit code 0; the words reach the error stream as
-// they are, never read as a format.
+// Each command line ends in the help text, with exit code 1 after a reported error and 0 after a
+// plain help request; the words reach the error stream as they are, never read as a format.
 TEST_P(ArgumentTextTest, ReachesTheHelpTextWithTheWordsUnchanged) {
     const HelpCase& c = GetParam();
     const auto result = run(c.arguments);
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, c.standardError.empty() ? 0 : 1);
     EXPECT_EQ(result.standardError, c.standardError);
     EXPECT_EQ(result.standardOutput, e2e::bannerAndUsage);
     EXPECT_TRUE(std::filesystem::is_empty(directory_.path()));

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "program_output.h"
@@ -57,11 +58,18 @@ TEST_F(CommandLineTest, HelpRequestsPrintBannerAndUsage) {
     }
 }
 
-TEST_F(CommandLineTest, UnknownOptionIsReportedThenHelpFollows) {
-    const auto result = run({"-q"});
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.standardError, "unknown option -- q\n");
-    EXPECT_EQ(result.standardOutput, bannerAndUsage);
+// A mistyped option gets the help text, but ends with exit code 1: a script that calls the
+// program with it must not take it for a run that went well.
+TEST_F(CommandLineTest, UnknownOptionIsReportedThenHelpFollowsAndTheExitCodeIsOne) {
+    const std::pair<const char*, const char*> typos[] = {
+        {"-q", "unknown option -- q\n"}, {"--nowrite", "unknown option -- nowrite\n"}};
+    for (const auto& [word, message] : typos) {
+        const auto result = run({word});
+        EXPECT_EQ(result.exitCode, 1) << word;
+        EXPECT_EQ(result.standardError, message) << word;
+        EXPECT_EQ(result.standardOutput, bannerAndUsage) << word;
+        EXPECT_EQ(e2e::entriesIn(directory_.path()), 0u) << word;
+    }
 }
 
 TEST_F(CommandLineTest, HelpAfterOtherOptionsRunsNothing) {

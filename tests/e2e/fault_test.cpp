@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_system.h"
 #include "program_output.h"
 #include "support/process.h"
 
@@ -17,10 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::entriesIn;
+using e2e::oneMByte;
+using e2e::physicalMByte;
 using e2e::runText;
 using e2e::withResultsMasked;
-
-constexpr std::uintmax_t oneMByte = 1'048'576;
 
 struct WrittenRun {
     const std::string& label;
@@ -161,34 +162,33 @@ TEST_F(AppendTest, EveryFileKeepsItsOldBytesAndGetsTheNewBlockBehindThem) {
     EXPECT_EQ(testsupport::readFile(file("notes.txt")), "not ours");
 }
 
-// The machine's physical memory in whole MByte, as the system reports it.
-std::int64_t physicalMByte() {
-    return static_cast<std::int64_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE) / 1'048'576;
-}
-
 struct MemoryRequest {
     const char* name;
     std::vector<std::string> arguments;
-    std::int64_t threads;
-    std::int64_t mbytePerThread;
+    std::string standardError;
 };
 
 void PrintTo(const MemoryRequest& c, std::ostream* out) {
     *out << c.name;
 }
 
-class MemoryRequestTest : public e2e::ProgramTest,
+std::string beyondPhysicalMemory(std::int64_t threads, std::int64_t mbytePerThread) {
+    return "FEHLER: " + std::to_string(threads) + " x " + std::to_string(mbytePerThread) +
+           " MByte übersteigen den Arbeitsspeicher von " + std::to_string(physicalMByte()) +
+           " MByte.\n";
+}
+
+// The available memory and the cgroup are faked to leave the physical memory the smallest
+// limit, whatever the machine is running besides.
+class MemoryRequestTest : public e2e::FakeSystemTest,
                           public ::testing::WithParamInterface<MemoryRequest> {};
 
 // Refused before the first run opens a file or allocates anything: no label, no file.
 TEST_P(MemoryRequestTest, BeyondPhysicalMemoryIsRefusedBeforeAnyRun) {
     const MemoryRequest& c = GetParam();
-    const auto result = run(c.arguments);
+    const auto result = runOn(e2e::FakeLimits{}, c.arguments);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.standardError, "FEHLER: " + std::to_string(c.threads) + " x " +
-                                        std::to_string(c.mbytePerThread) +
-                                        " MByte übersteigen den Arbeitsspeicher von " +
-                                        std::to_string(physicalMByte()) + " MByte.\n");
+    EXPECT_EQ(result.standardError, c.standardError);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_TRUE(fs::is_empty(directory_.path()));
 }
@@ -197,21 +197,22 @@ const std::string thousandsOfDigits = "1" + std::string(4000, '0');
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, MemoryRequestTest,
-    ::testing::Values(MemoryRequest{"OneBufferLargerThanMemory",
-                                    {"-n", std::to_string(physicalMByte() + 1)},
-                                    1,
-                                    physicalMByte() + 1},
-                      MemoryRequest{"FourBuffersThatFitOnlyOneByOne",
-                                    {"-t", "4", "-n", std::to_string(physicalMByte() / 4 + 1)},
-                                    4,
-                                    physicalMByte() / 4 + 1},
-                      // Numbers of thousands of digits are read as the largest 32-bit value.
-                      MemoryRequest{
-                          "SizeOfThousandsOfDigits", {"-n", thousandsOfDigits}, 1, 2'147'483'647},
-                      MemoryRequest{"ThreadCountOfThousandsOfDigits",
-                                    {"-n", "1", "--threads=" + thousandsOfDigits},
-                                    2'147'483'647,
-                                    1}),
+    ::testing::Values(
+        MemoryRequest{"OneBufferLargerThanMemory",
+                      {"-n", std::to_string(physicalMByte() + 1)},
+                      beyondPhysicalMemory(1, physicalMByte() + 1)},
+        MemoryRequest{"FourBuffersThatFitOnlyOneByOne",
+                      {"-t", "4", "-n", std::to_string(physicalMByte() / 4 + 1)},
+                      beyondPhysicalMemory(4, physicalMByte() / 4 + 1)},
+        // Numbers of thousands of digits are read as the largest 32-bit value.
+        MemoryRequest{"SizeOfThousandsOfDigits",
+                      {"-n", thousandsOfDigits},
+                      beyondPhysicalMemory(1, 2'147'483'647)},
+        // So many threads no system lets one process have; the faked kernel.pid_max says so.
+        MemoryRequest{"ThreadCountOfThousandsOfDigits",
+                      {"-n", "1", "--threads=" + thousandsOfDigits},
+                      "FEHLER: 2147483647 Threads übersteigen die Höchstzahl von 32768 Threads "
+                      "(kernel.pid_max).\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -249,14 +249,33 @@ class ErrorStreamCapture {
     std::size_t taken_ = 0;
 };
 
+// The results the tables allow: every option character, every long entry's code, '?' and the end.
 bool isAllowedResult(std::int32_t result) {
-    constexpr std::array<std::int32_t, 14> allowed{'v', 'h', 'n', 't', 'i', '?', 1,
-                                                   2,   3,   4,   5,   6,   7,   -1};
-    return std::find(allowed.begin(), allowed.end(), result) != allowed.end();
+    if (result == tarvix::noMoreOptions || result == tarvix::optionError) {
+        return true;
+    }
+    if (result > 0 && result < 256 && result != ':' &&
+        tarvix::shortOptions.find(static_cast<char>(result)) != std::string_view::npos) {
+        return true;
+    }
+    return std::any_of(tarvix::longOptions.begin(), tarvix::longOptions.end(),
+                       [result](const tarvix::LongOption& entry) { return entry.value == result; });
 }
 
+// Whether the option with this result takes an argument: a character followed by ':' in the
+// short options, or a long entry that requires one.
 bool carriesArgument(std::int32_t result) {
-    return result == 'n' || result == 't' || result == 'i' || result == 5 || result == 6;
+    if (result > 0 && result < 256 && result != ':') {
+        const auto at = tarvix::shortOptions.find(static_cast<char>(result));
+        if (at != std::string_view::npos) {
+            return at + 1 < tarvix::shortOptions.size() && tarvix::shortOptions[at + 1] == ':';
+        }
+    }
+    return std::any_of(tarvix::longOptions.begin(), tarvix::longOptions.end(),
+                       [result](const tarvix::LongOption& entry) {
+                           return entry.value == result &&
+                                  entry.argumentKind == tarvix::requiredArgument;
+                       });
 }
 
 std::string messageViolation(std::int32_t result, const std::string& written) {

@@ -64,6 +64,7 @@ void TestHooks::restoreAll() {
     tarvix::test_hooks::scriptPassTimes(nullptr);
     tarvix::test_hooks::scriptWallTime(nullptr);
     generators::test_hooks::limitMersenneTwisterForm(generators::twister::Form::avx2);
+    platform::test_hooks::setSystemFileRoot("");
 }
 
 void TestHooks::playProcessor(const FakeProcessor& processor) {
@@ -136,6 +137,10 @@ void TestHooks::scriptWallTime(tarvix::test_hooks::WallTimeSource wall) {
 
 void TestHooks::limitMersenneTwisterForm(generators::twister::Form widest) {
     generators::test_hooks::limitMersenneTwisterForm(widest);
+}
+
+void TestHooks::readSystemFilesBelow(const std::filesystem::path& root) {
+    platform::test_hooks::setSystemFileRoot(root.string());
 }
 
 }  // namespace testsupport

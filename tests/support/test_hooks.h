@@ -4,12 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "generators/mersenne_twister_forms.h"
 #include "platform/processor.h"
 #include "platform/random_source.h"
 #include "platform/system_info.h"
+#include "platform/system_limits.h"
 #include "platform/timer.h"
 #include "tarvix/bench/stopwatch.h"
 #include "tarvix/driver/stuck_instruction_guard.h"
@@ -88,6 +90,10 @@ class TestHooks {
     // wall time that `wall` gives, in place of the counter's.
     void scriptPassTimes(tarvix::test_hooks::PassTimeSource source);
     void scriptWallTime(tarvix::test_hooks::WallTimeSource wall);
+
+    // The memory and thread limits are read from the files below `root` (its proc/ and the
+    // cgroup mounts that its proc/self/mountinfo names) instead of the system's.
+    void readSystemFilesBelow(const std::filesystem::path& root);
 };
 
 }  // namespace testsupport

@@ -10,18 +10,20 @@
 
 namespace tarvix {
 
-std::ofstream openOutputFile(std::string_view fileName, const RunSettings& run) {
-    std::ofstream file;
+platform::OutputFile openOutputFile(std::string_view fileName, const RunSettings& run) {
+    platform::OutputFile file;
     if (fileName.empty() || !run.writeToFile) {
         return file;
     }
-    const auto mode =
-        std::ios::out | std::ios::binary | (run.append ? std::ios::app : std::ios::trunc);
-    file.open(std::string(fileName), mode);
-    if (!file.is_open() || file.fail()) {
-        failOpening(fileName);
+    switch (file.open(std::string(fileName), run.append)) {
+        case platform::OutputFile::OpenResult::opened:
+            return file;
+        case platform::OutputFile::OpenResult::lockedByAnother:
+            failLockedByAnother(fileName);
+        case platform::OutputFile::OpenResult::failed:
+            break;
     }
-    return file;
+    failOpening(fileName);
 }
 
 void warmUpBehindLabel(std::string_view label) {
@@ -41,15 +43,6 @@ Interval timeWorkers(const platform::HANDLE* handles, std::int32_t count) {
     }
     std::cout << backspacesOver(generatingText);
     return test_hooks::wallTime(wall);
-}
-
-void writeBuffer(std::ofstream& file, const void* buffer, std::int64_t bytes) {
-    constexpr std::int64_t pieceSize = std::int64_t{1} << 30;
-    const auto* data = static_cast<const char*>(buffer);
-    for (std::int64_t offset = 0; offset < bytes && file; offset += pieceSize) {
-        file.write(data + offset,
-                   static_cast<std::streamsize>(std::min(pieceSize, bytes - offset)));
-    }
 }
 
 void showWriting() {

@@ -2,12 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <string_view>
 
 #include "platform/memory.h"
+#include "platform/output_file.h"
 #include "platform/system_info.h"
 #include "platform/threads.h"
 #include "tarvix/bench/benchmark_runs.h"
@@ -30,8 +30,9 @@ struct Workers {
 };
 
 // The run's output file, open when the run has a file and writes to files; not open otherwise.
-// Ends the program when the file cannot be opened.
-std::ofstream openOutputFile(std::string_view fileName, const RunSettings& run);
+// It is this program's alone until closed. Ends the program, before changing a byte of the file,
+// when it cannot be opened or another program is writing it.
+platform::OutputFile openOutputFile(std::string_view fileName, const RunSettings& run);
 
 // Prints the label and "Warm-up ...", spins through the warm-up, and shows "Generieren ..." in its
 // place.
@@ -40,9 +41,6 @@ void warmUpBehindLabel(std::string_view label);
 // Resumes every worker, worker 0 first, waits until all have ended, and returns the wall time of
 // that; then clears "Generieren ...".
 Interval timeWorkers(const platform::HANDLE* handles, std::int32_t count);
-
-// Writes `bytes` of one buffer, in pieces that every system's file layer accepts in one call.
-void writeBuffer(std::ofstream& file, const void* buffer, std::int64_t bytes);
 
 // "Schreiben ..." while one buffer is written, and the backspaces that clear it afterwards.
 void showWriting();
@@ -98,20 +96,19 @@ Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSetti
 // Writes every worker's buffer to the open file, worker 0 first, with "Schreiben ..." shown while
 // each is written, then closes the file. Returns false when a write or the close failed.
 template <typename T>
-bool writeBuffers(std::ofstream& file, const Workers<T>& workers) {
-    if (!file.is_open()) {
+bool writeBuffers(platform::OutputFile& file, const Workers<T>& workers) {
+    if (!file.isOpen()) {
         return true;
     }
     for (std::int32_t i = 0; i < workers.count; ++i) {
         const ThreadParams<T>& record = workers.params[i];
         showWriting();
         if (record.buffer != nullptr) {
-            writeBuffer(file, record.buffer, record.bufferSize);
+            file.write(record.buffer, record.bufferSize);
         }
         clearWriting();
     }
-    file.close();
-    return !file.fail();
+    return file.close();
 }
 
 // The run's figures from its finished workers and its wall time.
@@ -136,15 +133,13 @@ RunResult summarize(std::string_view label, const Workers<T>& workers, const Run
 
 // Measures generator class G with `threadCount` workers (at least 1) and returns its figures,
 // after every worker has ended and everything the run allocated has been released. Ends the
-// process with exit code 1 when its file cannot be opened or written, or when its threads or
-// buffers cannot be had.
+// process with exit code 1 when its file cannot be opened or written or another program is
+// writing it, when its threads or buffers cannot be had, or when standard output is lost. The
+// caller has made sure beforehand that the run fits the system's limits (run_limits.h).
 template <typename G>
 RunResult runBenchmark(std::int32_t threadCount, const RunSettings& run) {
     using Run = BenchmarkRun<G>;
-    if (run.writeToMemory) {
-        refuseBuffersBeyondPhysicalMemory(threadCount, run.bufferSize);
-    }
-    std::ofstream file = openOutputFile(Run::fileName, run);
+    platform::OutputFile file = openOutputFile(Run::fileName, run);
     auto workers = prepareWorkers<G>(threadCount, run);
     warmUpBehindLabel(Run::label);
     const Interval wall = timeWorkers(workers.handles.get(), threadCount);
@@ -155,6 +150,7 @@ RunResult runBenchmark(std::int32_t threadCount, const RunSettings& run) {
     if (!written) {
         failWriting(Run::fileName);
     }
+    failIfOutputLost();
     return result;
 }
 

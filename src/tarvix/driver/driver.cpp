@@ -1,5 +1,6 @@
 #include "tarvix/driver/driver.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -10,8 +11,11 @@
 #include "generators/multiplicative_congruential.h"
 #include "generators/multiply_with_carry.h"
 #include "platform/console.h"
+#include "platform/process_setup.h"
 #include "platform/threads.h"
 #include "tarvix/bench/benchmark_run.h"
+#include "tarvix/bench/run_failures.h"
+#include "tarvix/bench/run_limits.h"
 #include "tarvix/driver/feature_report.h"
 #include "tarvix/driver/more_generators.h"
 #include "tarvix/driver/option_loop.h"
@@ -23,6 +27,11 @@ constexpr int megabyteShift = 20;
 
 void printLine(const std::string& line) {
     platform::printLine(std::cout, line);
+}
+
+std::int32_t largestThreadCount(const Settings& prepared) {
+    const auto counts = prepared.threadCounts.begin();
+    return *std::max_element(counts, counts + std::max(prepared.numThreadCounts, 1));
 }
 
 void printThreadCountHeader(std::int32_t threadCount) {
@@ -96,10 +105,15 @@ void runAllThreadCounts() {
 }
 
 int runProgram(int argc, char** argv) {
+    platform::occupyClosedStandardStreams();
+    platform::ignoreWriteSignals();
     readCommandLine(argc, argv);
     guardAgainstStuckInstruction();
     prepareRuns();
+    // Before the first run, so that a refusal comes before any file is touched.
+    refuseRunsBeyondLimits(largestThreadCount(settings), runSettingsOf(settings));
     runAllThreadCounts();
+    failIfOutputLost();
     return 0;
 }
 

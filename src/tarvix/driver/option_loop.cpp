@@ -5,6 +5,7 @@
 #include <iostream>
 #include <limits>
 
+#include "tarvix/bench/run_failures.h"
 #include "tarvix/driver/help_text.h"
 #include "tarvix/driver/option_codes.h"
 #include "tarvix/driver/option_parser.h"
@@ -20,15 +21,17 @@ std::int32_t atLeastOneOr(std::int32_t value, std::int32_t fallback) {
 }
 
 [[noreturn]] void endWith(int exitCode) {
-    std::cout.flush();
+    failIfOutputLost();
     std::fflush(nullptr);
     std::exit(exitCode);
 }
 
-[[noreturn]] void showHelp() {
+// A request for help ends well; a command line that the parser reported as faulty does not,
+// although it gets the same help.
+[[noreturn]] void showHelp(int exitCode) {
     printBanner();
     printUsage();
-    endWith(0);
+    endWith(exitCode);
 }
 
 // Counts beyond the table's room are dropped without a word.
@@ -62,8 +65,9 @@ void applyOption(std::int32_t result, const char* argument) {
     switch (result) {
         case helpLong:
         case helpShort:
+            showHelp(0);
         case helpQuestion:
-            showHelp();
+            showHelp(optionErrorsReported > 0 ? 1 : 0);
         case noWriteLong:
             settings.writeToFile = false;
             return;

@@ -17,6 +17,7 @@ std::int32_t optionIndex = 1;
 const char* clusterPosition = emptyText;
 const char* optionArgument = nullptr;
 std::int32_t offendingOption = 0;
+std::int32_t optionErrorsReported = 0;
 std::int32_t optionReset = 0;
 std::int32_t nonOptionStart = noBlock;
 std::int32_t nonOptionEnd = noBlock;
@@ -253,6 +254,7 @@ void printOptionError(const char* format, ...) {
     // Written as text, never as a format: the user's words may hold '%'.
     std::fputs(message.data(), stderr);
     std::fputc('\n', stderr);
+    ++optionErrorsReported;
 }
 
 void permuteArguments(char** argv) {
@@ -319,6 +321,7 @@ void resetOptionParser() {
     clusterPosition = emptyText;
     optionArgument = nullptr;
     offendingOption = 0;
+    optionErrorsReported = 0;
     optionReset = 0;
     forgetNonOptionBlock();
 }

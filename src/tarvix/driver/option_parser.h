@@ -63,6 +63,9 @@ extern const char* clusterPosition;
 extern const char* optionArgument;
 // Set by every error: the short-option character, or a long entry's value (0 when there is none).
 extern std::int32_t offendingOption;
+// How many errors have been reported, each by one message: what tells a faulty command line
+// from the valid option "-?", which returns optionError as well.
+extern std::int32_t optionErrorsReported;
 // Nonzero makes the next call start a new scan at optionIndex (0 is taken as 1).
 extern std::int32_t optionReset;
 // The pending block of skipped non-option words: its first index and the index of the first
@@ -85,7 +88,7 @@ std::int32_t scanShortOption(std::int32_t argc, char** argv);
 void permuteArguments(char** argv);
 
 // Formats one message into 128 bytes (so at most 127 characters) and writes it to standard error
-// as it is, then a line end. No program name or prefix.
+// as it is, then a line end. No program name or prefix. Counts in optionErrorsReported.
 [[gnu::format(printf, 1, 2)]] void printOptionError(const char* format, ...);
 
 namespace test_hooks {

@@ -15,6 +15,7 @@
 
 #include "generators/abstract_random_number_generator.h"
 #include "generators/dummy_byte_generator.h"
+#include "platform/output_file.h"
 #include "platform/system_info.h"
 #include "support/child.h"
 #include "support/cpus.h"
@@ -233,18 +234,23 @@ TEST_F(BenchmarkRunTest, FileThatRefusesWritesIsReportedAfterTheResultLine) {
         std::regex_match(result.standardOutput.substr(expectedStart.size()), resultLinePattern));
 }
 
-TEST_F(BenchmarkRunTest, BuffersBeyondPhysicalMemoryAreRefusedBeforeAnything) {
-    const auto physicalMByte = static_cast<std::int64_t>(platform::physicalMemoryBytes() >> 20);
-    run_.bufferSize = (physicalMByte / 2 + 1) << 20;
-    testsupport::writeFile(file("stamp.dat"), "kept");
-    const auto result =
-        runInChild([this] { tarvix::runBenchmark<ProcessorStampGenerator>(2, run_); });
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.standardError, "FEHLER: 2 x " + std::to_string(physicalMByte / 2 + 1) +
-                                        " MByte übersteigen den Arbeitsspeicher von " +
-                                        std::to_string(physicalMByte) + " MByte.\n");
-    EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(testsupport::readFile(file("stamp.dat")), "kept");
+// Another program writing the file holds its lock: the run ends before its label, and the
+// other program's bytes stay as they are, appended to or not.
+TEST_F(BenchmarkRunTest, FileThatAnotherProgramWritesEndsTheRunBeforeAnyByteChanges) {
+    testsupport::writeFile(file("stamp.dat"), "the other program's bytes");
+    platform::OutputFile other;
+    ASSERT_EQ(other.open(file("stamp.dat").string(), true),
+              platform::OutputFile::OpenResult::opened);
+    for (const bool append : {false, true}) {
+        run_.append = append;
+        const auto result =
+            runInChild([this] { tarvix::runBenchmark<ProcessorStampGenerator>(1, run_); });
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardError,
+                  "FEHLER: stamp.dat wird bereits von einem anderen Prozess geschrieben.\n");
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(testsupport::readFile(file("stamp.dat")), "the other program's bytes");
+    }
 }
 
 void limitAddressSpace(rlim_t bytes) {

@@ -237,6 +237,7 @@ struct HelpCase {
     const char* name;
     std::vector<std::string> words;
     std::string standardError;
+    int exitCode;
 };
 
 // Names the case in test output instead of dumping its bytes.
@@ -246,32 +247,36 @@ void PrintTo(const HelpCase& c, std::ostream* out) {
 
 class OptionLoopHelp : public OptionLoopTest, public ::testing::WithParamInterface<HelpCase> {};
 
-// A help request and every error end the program with banner, usage text and exit code 0.
-TEST_P(OptionLoopHelp, BannerUsageAndExitZero) {
+// A help request ends the program with banner, usage text and exit code 0; every error that the
+// parser reports with the same text but exit code 1, so that the mistake does not pass as success.
+TEST_P(OptionLoopHelp, BannerAndUsageThenTheExitCode) {
     const HelpCase& c = GetParam();
     const auto result = readInChild(c.words);
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(result.standardOutput, bannerAndUsage());
     EXPECT_EQ(result.standardError, c.standardError);
 }
 
 const HelpCase helpCases[] = {
-    {"ShortH", {"-h"}, ""},
-    {"LongHelp", {"--help"}, ""},
-    {"QuestionMark", {"-?"}, ""},
-    {"AbbreviatedHelp", {"--he"}, ""},
-    {"AfterOtherOptions", {"-v", "-t", "2", "-n", "8", "-h", "-t", "4"}, ""},
-    {"InClusterAfterVerbose", {"-vh"}, ""},
-    {"UnknownShort", {"-q"}, "unknown option -- q\n"},
-    {"UnknownLong", {"--quiet"}, "unknown option -- quiet\n"},
-    {"Ambiguous", {"--no-write-t", "--no"}, "ambiguous option -- no\n"},
-    {"UnwantedArgument", {"--append=yes"}, "option doesn't take an argument -- append\n"},
-    {"MissingShortArgument", {"-v", "-n"}, "option requires an argument -- n\n"},
-    {"MissingLongArgument", {"--threads"}, "option requires an argument -- threads\n"},
-    {"StopsAtTheFirstError", {"-x", "-y"}, "unknown option -- x\n"},
+    {"ShortH", {"-h"}, "", 0},
+    {"LongHelp", {"--help"}, "", 0},
+    {"QuestionMark", {"-?"}, "", 0},
+    {"AbbreviatedHelp", {"--he"}, "", 0},
+    {"AfterOtherOptions", {"-v", "-t", "2", "-n", "8", "-h", "-t", "4"}, "", 0},
+    {"InClusterAfterVerbose", {"-vh"}, "", 0},
+    {"UnknownShort", {"-q"}, "unknown option -- q\n", 1},
+    {"UnknownLong", {"--quiet"}, "unknown option -- quiet\n", 1},
+    {"Ambiguous", {"--no-write-t", "--no"}, "ambiguous option -- no\n", 1},
+    {"UnwantedArgument", {"--append=yes"}, "option doesn't take an argument -- append\n", 1},
+    {"MissingShortArgument", {"-v", "-n"}, "option requires an argument -- n\n", 1},
+    {"MissingLongArgument", {"--threads"}, "option requires an argument -- threads\n", 1},
+    {"StopsAtTheFirstError", {"-x", "-y"}, "unknown option -- x\n", 1},
+    {"HelpAfterAnError", {"-x", "-h"}, "unknown option -- x\n", 1},
+    {"ErrorAfterHelpIsNeverRead", {"-h", "-x"}, "", 0},
     {"SkipVendorCheckWithValue",
      {"--skip-vendor-check=1"},
-     "option doesn't take an argument -- skip-vendor-check\n"},
+     "option doesn't take an argument -- skip-vendor-check\n",
+     1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, OptionLoopHelp, ::testing::ValuesIn(helpCases),

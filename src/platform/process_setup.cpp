@@ -1,0 +1,41 @@
+#include "platform/process_setup.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#endif
+
+namespace platform {
+
+#ifdef _WIN32
+
+void ignoreWriteSignals() {}
+
+void occupyClosedStandardStreams() {}
+
+#else
+
+void ignoreWriteSignals() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void occupyClosedStandardStreams() {
+    for (int standard = 0; standard <= 2; ++standard) {
+        if (fcntl(standard, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        const int placeholder = open("/dev/null", O_RDONLY);
+        if (placeholder >= 0 && placeholder != standard) {
+            dup2(placeholder, standard);
+            close(placeholder);
+        }
+    }
+}
+
+#endif
+
+}  // namespace platform

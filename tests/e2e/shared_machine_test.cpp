@@ -1,0 +1,285 @@
+// The real tarvix program on a machine it shares: memory and thread limits that others set or
+// use up, another instance writing the same files, file size limits, readers that go away and
+// standard output that cannot be written. Every case ends with a German error line and exit code
+// 1, or with files that each hold one instance's whole output; none ends by a signal.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_system.h"
+#include "program_output.h"
+#include "support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::FakeLimits;
+using e2e::oneMByte;
+using e2e::runText;
+using e2e::withResultsMasked;
+
+struct LimitCase {
+    const char* name;
+    FakeLimits limits;
+    std::vector<std::string> arguments;
+    std::string standardError;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+FakeLimits cgroupOf(unsigned long long limitMiB, unsigned long long usageMiB) {
+    FakeLimits limits;
+    limits.cgroupLimitMiB = limitMiB;
+    limits.cgroupUsageMiB = usageMiB;
+    return limits;
+}
+
+FakeLimits availableMemoryOf(unsigned long long mebibytes) {
+    FakeLimits limits;
+    limits.availableMiB = mebibytes;
+    return limits;
+}
+
+FakeLimits processLimitOf(const char* processes) {
+    FakeLimits limits;
+    limits.processLimit = processes;
+    return limits;
+}
+
+class SystemLimitTest : public e2e::FakeSystemTest,
+                        public ::testing::WithParamInterface<LimitCase> {};
+
+// Refused before the first run: nothing printed, no file created, no other file changed.
+TEST_P(SystemLimitTest, RefusesBeforeAnyRunAndNamesTheLimit) {
+    const LimitCase& c = GetParam();
+    testsupport::writeFile(file("mwc.dat"), "an earlier run's bytes");
+    const auto result = runOn(c.limits, c.arguments);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError, c.standardError);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(e2e::entriesIn(directory_.path()), 1u);
+    EXPECT_EQ(testsupport::readFile(file("mwc.dat")), "an earlier run's bytes");
+}
+
+// Half the machine's memory as available, and buffers that take just more than that.
+const auto halfOfMemory = static_cast<unsigned long long>(e2e::physicalMByte() / 2);
+const unsigned long long fifteenthBeyondHalf = halfOfMemory / 15 + 1;
+
+INSTANTIATE_TEST_SUITE_P(
+    SharedMachine, SystemLimitTest,
+    ::testing::Values(
+        LimitCase{"CgroupOf512MiB",
+                  cgroupOf(512, 40),
+                  {"-n", "300", "-t", "2", "-i", "1"},
+                  "FEHLER: 2 x 300 MByte übersteigen den freien Speicher der cgroup von 472 "
+                  "MByte.\n"},
+        LimitCase{"MemoryOthersAreUsing",
+                  availableMemoryOf(halfOfMemory),
+                  {"-t", "15", "-n", std::to_string(fifteenthBeyondHalf)},
+                  "FEHLER: 15 x " + std::to_string(fifteenthBeyondHalf) +
+                      " MByte übersteigen den verfügbaren Arbeitsspeicher von " +
+                      std::to_string(halfOfMemory) + " MByte.\n"},
+        LimitCase{"RecordsWithoutMemoryInATightCgroup",
+                  cgroupOf(41, 40),
+                  {"--no-write-to-memory", "-t", "16384"},
+                  "FEHLER: Verwaltungsdaten von 16384 Threads (2 MByte) übersteigen den freien "
+                  "Speicher der cgroup von 1 MByte.\n"},
+        LimitCase{"ThreeHundredMillionThreadsWithoutMemory",
+                  FakeLimits{},
+                  {"--no-write-to-memory", "-t", "300000000"},
+                  "FEHLER: 300000000 Threads übersteigen die Höchstzahl von 32768 Threads "
+                  "(kernel.pid_max).\n"},
+        LimitCase{"ThreadsBeyondThreadsMax",
+                  [] {
+                      FakeLimits limits;
+                      limits.threadsMax = "100";
+                      return limits;
+                  }(),
+                  {"-n", "1", "-t", "101"},
+                  "FEHLER: 101 Threads übersteigen die Höchstzahl von 100 Threads "
+                  "(kernel.threads-max).\n"},
+        LimitCase{"ThreadsBeyondTheProcessLimit",
+                  processLimitOf("100"),
+                  {"-n", "1", "-t", "101"},
+                  "FEHLER: 101 Threads übersteigen die Höchstzahl von 100 Threads "
+                  "(RLIMIT_NPROC).\n"},
+        // The largest count decides before the runs of the first count touch a file.
+        LimitCase{"LateThreadCountBeyondMemory",
+                  availableMemoryOf(1000),
+                  {"-n", "200", "-t", "1", "-t", "200"},
+                  "FEHLER: 200 x 200 MByte übersteigen den verfügbaren Arbeitsspeicher von 1000 "
+                  "MByte.\n"},
+        LimitCase{"LateThreadCountBeyondThreadsMax",
+                  [] {
+                      FakeLimits limits;
+                      limits.threadsMax = "100";
+                      return limits;
+                  }(),
+                  {"-n", "1", "-i", "1", "-t", "1", "-t", "4", "-t", "101", "-t", "2"},
+                  "FEHLER: 101 Threads übersteigen die Höchstzahl von 100 Threads "
+                  "(kernel.threads-max).\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using WithinLimitsTest = e2e::FakeSystemTest;
+
+// Up to the limits the runs take place as always.
+TEST_F(WithinLimitsTest, RunsThatFitTheCgroupRunAsUsual) {
+    const auto result = runOn(cgroupOf(512, 40), {"-n", "100", "-t", "2", "-i", "1"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(withResultsMasked(result.standardOutput), e2e::runsText(2));
+    EXPECT_EQ(fs::file_size(file("mwc.dat")), 200 * oneMByte);
+}
+
+using OneWriterTest = e2e::ProgramTest;
+
+// Another program holds mwc.dat's lock: the Marsaglia run ends before its label, and the file
+// keeps every byte.
+TEST_F(OneWriterTest, AFileThatAnotherProgramWritesIsLeftAsItIs) {
+    for (const bool append : {false, true}) {
+        testsupport::writeFile(file("mwc.dat"), "the other program's bytes");
+        const int other = open(file("mwc.dat").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(flock(other, LOCK_EX), 0);
+        std::vector<std::string> arguments{"-n", "1", "-i", "1"};
+        if (append) {
+            arguments.push_back("--append");
+        }
+
+        const auto result = run(arguments);
+        close(other);
+
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardError,
+                  "FEHLER: mwc.dat wird bereits von einem anderen Prozess geschrieben.\n");
+        EXPECT_EQ(withResultsMasked(result.standardOutput), runText(e2e::dummyByteLabel, 0));
+        EXPECT_EQ(testsupport::readFile(file("mwc.dat")), "the other program's bytes");
+        EXPECT_EQ(e2e::entriesIn(directory_.path()), 1u) << "no later run's file";
+    }
+}
+
+// Two instances started a second apart in one directory: whichever gets a file first writes it
+// whole, the other either waits its turn or is refused. No file is a mix of the two.
+TEST_F(OneWriterTest, TwoInstancesInOneDirectoryLeaveEveryFileWhole) {
+    const std::string script =
+        "\"$1\" -n 16 -i 1 >first.out 2>first.err & first=$!\n"
+        "sleep 1\n"
+        "\"$1\" -n 16 -i 1 >second.out 2>second.err; second=$?\n"
+        "wait $first; echo $? $second";
+    const auto both =
+        testsupport::runProcess("/bin/sh", {"-c", script, "sh", TARVIX_PROGRAM}, options());
+    ASSERT_EQ(both.exitCode, 0);
+
+    const std::string locked = " wird bereits von einem anderen Prozess geschrieben.\n";
+    std::istringstream codes(both.standardOutput);
+    for (const char* instance : {"first", "second"}) {
+        int exitCode = -1;
+        codes >> exitCode;
+        const std::string error = testsupport::readFile(file(std::string(instance) + ".err"));
+        if (exitCode == 0) {
+            EXPECT_EQ(error, "") << instance;
+        } else {
+            EXPECT_EQ(exitCode, 1) << instance;
+            EXPECT_NE(error.find(locked), std::string::npos) << instance << ": " << error;
+        }
+    }
+    for (const char* name : {"mwc.dat", "mt.dat"}) {
+        const std::string bytes = testsupport::readFile(file(name));
+        ASSERT_EQ(bytes.size(), 16 * oneMByte) << name;
+        // Two writers of one file leave zeros where the truncating one cut the other short.
+        EXPECT_EQ(bytes.find(std::string(4096, '\0')), std::string::npos) << name;
+    }
+}
+
+struct WriteFailure {
+    const char* name;
+    bool mwcIsAFifo;
+    const char* shellPrefix;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const WriteFailure& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WriteFailureTest : public e2e::ProgramTest,
+                         public ::testing::WithParamInterface<WriteFailure> {};
+
+// A write to mwc.dat fails for a reason that would otherwise end the program by a signal
+// (SIGXFSZ, SIGPIPE): the program reports the failed write after the run's result line and
+// ends there with exit code 1.
+TEST_P(WriteFailureTest, EndsTheProgramWithTheWriteErrorInsteadOfASignal) {
+    const WriteFailure& c = GetParam();
+    if (c.mwcIsAFifo) {
+        ASSERT_EQ(mkfifo(file("mwc.dat").c_str(), 0600), 0);
+    }
+    testsupport::ProcessOptions options = this->options();
+    options.shellPrefix = c.shellPrefix;
+    const auto result = testsupport::runProcess(TARVIX_PROGRAM, c.arguments, options);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError, "FEHLER: Schreiben von mwc.dat fehlgeschlagen.\n");
+    EXPECT_EQ(withResultsMasked(result.standardOutput),
+              runText(e2e::dummyByteLabel, 0) + runText(e2e::marsagliaLabel, 1));
+    EXPECT_FALSE(fs::exists(file("mcg.dat"))) << "no later run";
+    if (!c.mwcIsAFifo) {
+        EXPECT_LT(fs::file_size(file("mwc.dat")), 2 * oneMByte);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SharedMachine, WriteFailureTest,
+    ::testing::Values(
+        // 1500 blocks are less than 2 MByte, whether the shell counts blocks of 512 or 1024.
+        WriteFailure{"FileSizeLimit", false, "ulimit -f 1500 &&", {"-n", "2", "-i", "1"}},
+        WriteFailure{"FifoWhoseReaderStopsAfter1000Bytes",
+                     true,
+                     "head -c 1000 mwc.dat >read.dat &",
+                     {"-n", "1", "-i", "1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LostOutputCase {
+    const char* name;
+    const char* redirection;  // of standard output, before the program starts
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const LostOutputCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LostOutputTest : public e2e::ProgramTest,
+                       public ::testing::WithParamInterface<LostOutputCase> {};
+
+// The first result line cannot be written: the program ends there with the error on standard
+// error, before any file; the help text alike.
+TEST_P(LostOutputTest, EndsWithExitCodeOneAndSaysSo) {
+    const LostOutputCase& c = GetParam();
+    testsupport::ProcessOptions options = this->options();
+    options.shellPrefix = std::string("exec ") + c.redirection + ";";
+    const auto result = testsupport::runProcess(TARVIX_PROGRAM, c.arguments, options);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError, "FEHLER: Ausgabe fehlgeschlagen.\n");
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_TRUE(fs::is_empty(directory_.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SharedMachine, LostOutputTest,
+    ::testing::Values(LostOutputCase{"RunsIntoDevFull", ">/dev/full", {"-n", "1", "-i", "1"}},
+                      LostOutputCase{"RunsIntoClosedOutput", ">&-", {"-n", "1", "-i", "1"}},
+                      LostOutputCase{"HelpIntoDevFull", ">/dev/full", {"-h"}},
+                      LostOutputCase{"HelpIntoClosedOutput", ">&-", {"--help"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
