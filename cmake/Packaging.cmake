@@ -24,6 +24,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# tarvix-plot, the one part that needs them; the programs run without.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-matplotlib")
 # tarvixck is a 32-bit program. Searched first, the 32-bit libraries of g++-multilib
 # (libc6-i386, lib32stdc++6, ...) are what it needs on an amd64 system; without this,
 # dpkg-shlibdeps may take the i386 architecture's libraries, whose packages share the names of the

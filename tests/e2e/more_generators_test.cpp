@@ -75,6 +75,26 @@ TEST_F(MoreGenerators, WithoutFilesTheAddedRunsWriteNoneEither) {
     EXPECT_EQ(e2e::entriesIn(directory_.path()), 0u);
 }
 
+// The result files hold the added runs too, after the others, in their order.
+TEST_F(MoreGenerators, ResultFilesRecordTheAddedRuns) {
+    const auto result =
+        run({"--more-generators", "-n", "1", "-i", "1", "--no-write", "--csv", "results.csv"});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    std::vector<std::string> labels;
+    for (const std::string& line :
+         testsupport::linesOf(testsupport::readFile(file("results.csv")))) {
+        if (!line.empty() && line[0] != '#' && line.rfind("threads,", 0) != 0) {
+            const std::size_t first = line.find(',');
+            labels.push_back(line.substr(first + 1, line.find(',', first + 1) - first - 1));
+        }
+    }
+    const std::vector<std::string> added = addedLabels();
+    ASSERT_GE(labels.size(), added.size());
+    EXPECT_EQ(std::vector<std::string>(labels.end() - static_cast<std::ptrdiff_t>(added.size()),
+                                       labels.end()),
+              added);
+}
+
 // On this machine's processor, whatever its vendor: the hardware runs and the seed instruction's
 // runs take place wherever CPUID reports the instructions.
 TEST_F(MoreGenerators, WithTheVendorCheckSkippedTheSeedRunsFollowTheReport) {

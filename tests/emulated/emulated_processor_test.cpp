@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 const std::string intelWithInstruction = "max,vendor=GenuineIntel";
 const std::string intelWithoutInstruction = "max,vendor=GenuineIntel,-rdrand";
 const std::string otherVendorWithInstruction = "max,vendor=AuthenticAMD";
+// Without AVX2, so that the Mersenne Twister runs in its SSE2 form.
+const std::string intelWithoutAvx2 = "max,vendor=GenuineIntel,-avx2";
 
 testsupport::ProcessResult runEmulated(const char* emulator, const std::string& cpu,
                                        const char* program, std::vector<std::string> arguments,
@@ -173,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         ProgramCase{"OtherVendorSkippingTheVendorCheck", otherVendorWithInstruction,
                     skippingTheVendorCheck(twoSmallWorkers), true},
+        ProgramCase{"IntelWithoutAvx2", intelWithoutAvx2, twoSmallWorkers, true},
         // The option does not make up an instruction the processor lacks.
         ProgramCase{"IntelWithoutInstructionSkippingTheVendorCheck", intelWithoutInstruction,
                     skippingTheVendorCheck(twoSmallWorkers), false}),

@@ -38,6 +38,12 @@ TEST(DebianPackage, UnpackedIntoARootItsProgramsRunAndItsDependenciesAreThoseOfB
                              "usr/share/man/man1/tarvixck.1", "usr/share/doc/tarvix/README.md"}) {
         EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
     }
+    // tarvix-plot beside the programs, executable, and what it needs recommended.
+    EXPECT_NE(fs::status(root / "usr/bin/tarvix-plot").permissions() & fs::perms::owner_exec,
+              fs::perms::none);
+    const auto recommends =
+        testsupport::runProcess(TARVIX_DPKG_DEB, {"-f", package.string(), "Recommends"});
+    EXPECT_EQ(recommends.standardOutput, "python3, python3-matplotlib\n");
 
     const auto version = testsupport::runProcess(root / "usr/bin/tarvix", {"--version"},
                                                  testsupport::inDirectory(directory.path()));

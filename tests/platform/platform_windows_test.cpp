@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/machine_facts.h"
 #include "platform/system_info.h"
 #include "platform/threads.h"
 #include "platform/timer.h"
@@ -101,6 +102,24 @@ TEST(WindowsSystemInfo, ProcessorCountIsTheSystemsCount) {
         GTEST_SKIP() << "the system mask cannot count more than " << maskWidth << " processors";
     }
     EXPECT_EQ(processorCount(), systemProcessors);
+}
+
+TEST(WindowsMachineFacts, NameProcessorsAndFirstLevelCachesAreTheSystemsOwn) {
+    const auto facts = platform::describeMachine();
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = sizeof name;
+    ASSERT_TRUE(GetComputerNameA(name, &size));
+    EXPECT_EQ(facts.hostName, name);
+    SYSTEM_INFO info{};
+    ::GetSystemInfo(&info);
+    EXPECT_EQ(facts.numCpus, static_cast<std::int32_t>(info.dwNumberOfProcessors));
+    EXPECT_EQ(facts.frequencyGovernor, "unknown");
+    EXPECT_TRUE(facts.loadAverage.empty());
+    for (const auto& cache : facts.caches) {
+        EXPECT_GE(cache.level, 1);
+        EXPECT_GT(cache.sizeBytes, 0);
+        EXPECT_GE(cache.numSharing, 1);
+    }
 }
 
 TEST(WindowsSystemInfo, PhysicalMemoryIsKnown) {

@@ -1,10 +1,13 @@
 // One measured run of one generator class with N worker threads.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/memory.h"
 #include "platform/output_file.h"
@@ -19,6 +22,10 @@
 #include "tarvix/bench/thread_params.h"
 
 namespace tarvix {
+
+// Pass times kept per worker at the most: 16 MiB of them, so that a call with a huge pass count
+// does not claim its memory up front.
+inline constexpr std::int32_t maxKeptPassTimes = 1 << 20;
 
 // A run's workers: their records, which own the buffers and thread handles, and the same handles
 // in worker order for resuming and waiting. Releasing it closes the handles and frees the buffers.
@@ -74,6 +81,13 @@ Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSetti
         record.numCores = systemInfo.dwNumberOfProcessors;
         record.threadIndex = static_cast<std::uint32_t>(i);
         record.bindToCore = run.bindToCore;
+        if (run.keepPassTimes) {
+            record.passTimesKept = std::min(run.iterations, maxKeptPassTimes);
+            record.passTimes.reset(new (std::nothrow) Interval[record.passTimesKept]);
+            if (!record.passTimes) {
+                failAllocatingRecords(count);
+            }
+        }
         if (run.writeToMemory) {
             // Untouched until the first pass writes it, in huge pages where the system has them.
             record.buffer = static_cast<T*>(
@@ -111,6 +125,19 @@ bool writeBuffers(platform::OutputFile& file, const Workers<T>& workers) {
     return file.close();
 }
 
+// The spread of the kept pass times of all workers, in microseconds.
+template <typename T>
+PassSpread passSpreadOf(const Workers<T>& workers) {
+    std::vector<double> microseconds;
+    for (std::int32_t i = 0; i < workers.count; ++i) {
+        const ThreadParams<T>& record = workers.params[i];
+        for (std::int32_t pass = 0; pass < record.passTimesKept; ++pass) {
+            microseconds.push_back(record.passTimes[pass].seconds() * 1e6);
+        }
+    }
+    return spreadOf(std::move(microseconds));
+}
+
 // The run's figures from its finished workers and its wall time.
 template <typename T>
 RunResult summarize(std::string_view label, const Workers<T>& workers, const RunSettings& run,
@@ -128,6 +155,7 @@ RunResult summarize(std::string_view label, const Workers<T>& workers, const Run
     }
     result.averageBestMs = bestSum / workers.count;
     result.rate = megabytesPerSecond(run.iterations, run.bufferSize, wall, workers.count);
+    result.passMicroseconds = passSpreadOf(workers);
     return result;
 }
 

@@ -68,6 +68,9 @@ void runPasses(G& generator, ThreadParams<T>& params) {
         if (time.counts < best.counts) {
             best = time;
         }
+        if (pass < params.passTimesKept) {
+            params.passTimes[pass] = time;
+        }
         params.invalid = generator.invalidCount;
         params.exceeded = generator.exceededCount;
     }

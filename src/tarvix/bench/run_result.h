@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "tarvix/bench/pass_spread.h"
 #include "tarvix/bench/stopwatch.h"
 
 namespace tarvix {
@@ -20,6 +21,8 @@ struct RunResult {
     // The hardware generators' failure counts, summed over the workers.
     std::int64_t invalid = 0;
     std::int64_t exceeded = 0;
+    // The finer pass times behind the whole milliseconds, for the result files.
+    PassSpread passMicroseconds;
 };
 
 }  // namespace tarvix

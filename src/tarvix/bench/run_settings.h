@@ -13,6 +13,8 @@ struct RunSettings {
     bool writeToMemory = true;
     bool append = false;
     bool bindToCore = true;
+    // Whether the workers keep every pass's time for the result files.
+    bool keepPassTimes = false;
 };
 
 }  // namespace tarvix

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/memory.h"
 #include "platform/threads.h"
@@ -38,6 +39,9 @@ struct ThreadParams {
     std::int64_t invalid = 0;
     // Whether the worker pins itself to processor threadIndex mod numCores.
     bool bindToCore = false;
+    // The times of the first passTimesKept passes, for the result files; none without them.
+    std::unique_ptr<Interval[]> passTimes;
+    std::int32_t passTimesKept = 0;
 };
 
 }  // namespace tarvix

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "generators/dummy_byte_generator.h"
 #include "generators/hardware_generators.h"
@@ -19,6 +20,7 @@
 #include "tarvix/driver/feature_report.h"
 #include "tarvix/driver/more_generators.h"
 #include "tarvix/driver/option_loop.h"
+#include "tarvix/driver/result_recorder.h"
 #include "tarvix/driver/stuck_instruction_guard.h"
 
 namespace tarvix {
@@ -74,45 +76,57 @@ RunSettings runSettingsOf(const Settings& prepared) {
     run.writeToMemory = prepared.writeToMemory;
     run.append = prepared.append;
     run.bindToCore = prepared.bindToCore;
+    run.keepPassTimes = !prepared.jsonFile.empty() || !prepared.csvFile.empty();
     return run;
 }
 
-void runGenerators(std::int32_t threadCount, const RunSettings& run) {
-    runBenchmark<generators::DummyByteGenerator>(threadCount, run);
-    runBenchmark<generators::MultiplyWithCarry>(threadCount, run);
-    runBenchmark<generators::MultiplicativeCongruential<1>>(threadCount, run);
-    runBenchmark<generators::MersenneTwister>(threadCount, run);
+std::vector<RunResult> runGenerators(std::int32_t threadCount, const RunSettings& run) {
+    std::vector<RunResult> results;
+    results.push_back(runBenchmark<generators::DummyByteGenerator>(threadCount, run));
+    results.push_back(runBenchmark<generators::MultiplyWithCarry>(threadCount, run));
+    results.push_back(runBenchmark<generators::MultiplicativeCongruential<1>>(threadCount, run));
+    results.push_back(runBenchmark<generators::MersenneTwister>(threadCount, run));
     if (hardwareRunsTakePlace()) {
-        runBenchmark<generators::Tarvix16>(threadCount, run);
-        runBenchmark<generators::Tarvix32>(threadCount, run);
-        runBenchmark<generators::Tarvix64>(threadCount, run);
+        results.push_back(runBenchmark<generators::Tarvix16>(threadCount, run));
+        results.push_back(runBenchmark<generators::Tarvix32>(threadCount, run));
+        results.push_back(runBenchmark<generators::Tarvix64>(threadCount, run));
     }
     if (settings.moreGenerators) {
-        runMoreGenerators(threadCount, run);
+        const std::vector<RunResult> more = runMoreGenerators(threadCount, run);
+        results.insert(results.end(), more.begin(), more.end());
     }
+    return results;
 }
 
-void runAllThreadCounts() {
+std::vector<RunResult> runAllThreadCounts() {
     const RunSettings run = runSettingsOf(settings);
     const std::int32_t countsInUse = settings.numThreadCounts > 0 ? settings.numThreadCounts : 1;
+    std::vector<RunResult> results;
     for (std::int32_t i = 0; i < countsInUse; ++i) {
         const std::int32_t threadCount = settings.threadCounts[static_cast<std::size_t>(i)];
         if (settings.verbosity >= 1) {
             printThreadCountHeader(threadCount);
         }
-        runGenerators(threadCount, run);
+        const auto countResults = runGenerators(threadCount, run);
+        results.insert(results.end(), countResults.begin(), countResults.end());
     }
+    return results;
 }
 
 int runProgram(int argc, char** argv) {
     platform::occupyClosedStandardStreams();
     platform::ignoreWriteSignals();
+    // The parser reorders argv; the result files record the words as given.
+    const std::vector<std::string> commandLine(argv, argv + argc);
     readCommandLine(argc, argv);
     guardAgainstStuckInstruction();
+    ResultRecorder recorder(settings, commandLine);
     prepareRuns();
     // Before the first run, so that a refusal comes before any file is touched.
     refuseRunsBeyondLimits(largestThreadCount(settings), runSettingsOf(settings));
-    runAllThreadCounts();
+    recorder.openFiles();
+    recorder.add(runAllThreadCounts());
+    recorder.write();
     failIfOutputLost();
     return 0;
 }

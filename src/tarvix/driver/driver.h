@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "tarvix/bench/run_result.h"
 #include "tarvix/bench/run_settings.h"
 #include "tarvix/driver/settings.h"
 
@@ -26,11 +28,11 @@ void guardAgainstStuckInstruction();
 // What every run reads of the prepared settings.
 RunSettings runSettingsOf(const Settings& prepared);
 
-// Every run for every thread count in use, in order.
-void runAllThreadCounts();
+// Every run for every thread count in use, in order; returns the figures of each.
+std::vector<RunResult> runAllThreadCounts();
 
 // The runs of one thread count: the software generators, then the hardware ones where they take
-// place.
-void runGenerators(std::int32_t threadCount, const RunSettings& run);
+// place. Returns their figures in run order.
+std::vector<RunResult> runGenerators(std::int32_t threadCount, const RunSettings& run);
 
 }  // namespace tarvix

@@ -17,6 +17,8 @@ enum OptionCode : std::int32_t {
     versionLong = 8,
     skipVendorCheckLong = 9,
     moreGeneratorsLong = 10,
+    jsonLong = 11,
+    csvLong = 12,
     helpQuestion = '?',
     helpShort = 'h',
     iterationsShort = 'i',

@@ -94,6 +94,12 @@ void applyOption(std::int32_t result, const char* argument) {
         case moreGeneratorsLong:
             settings.moreGenerators = true;
             return;
+        case jsonLong:
+            settings.jsonFile = argument != nullptr ? argument : "";
+            return;
+        case csvLong:
+            settings.csvFile = argument != nullptr ? argument : "";
+            return;
         case bufferSizeShort:
             settings.bufferSize = atLeastOneOr(
                 optionNumber(argument), static_cast<std::int32_t>(Settings::defaultBufferSize));

@@ -33,7 +33,7 @@ struct LongOption {
 };
 
 // The order decides prefix matching and the index reported through longIndex.
-inline constexpr std::array<LongOption, 10> longOptions{{
+inline constexpr std::array<LongOption, 12> longOptions{{
     {"append", noArgument, nullptr, appendLong},
     {"no-write", noArgument, nullptr, noWriteLong},
     {"no-write-to-memory", noArgument, nullptr, noWriteToMemoryLong},
@@ -43,6 +43,8 @@ inline constexpr std::array<LongOption, 10> longOptions{{
     {"help", noArgument, nullptr, helpLong},
     {"version", noArgument, nullptr, versionLong},
     {"skip-vendor-check", noArgument, nullptr, skipVendorCheckLong},
+    {"json", requiredArgument, nullptr, jsonLong},
+    {"csv", requiredArgument, nullptr, csvLong},
     {"more-generators", noArgument, nullptr, moreGeneratorsLong},
 }};
 

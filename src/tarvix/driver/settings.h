@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "generators/hardware_rng_support.h"
 
@@ -29,6 +30,9 @@ struct Settings {
     generators::VendorCheck vendorCheck = generators::VendorCheck::required;
     // Whether the runs of --more-generators follow the others of every thread count.
     bool moreGenerators = false;
+    // The result files that --json and --csv name; empty when not asked for.
+    std::string jsonFile;
+    std::string csvFile;
 };
 
 extern Settings settings;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,29 @@ TEST_P(ReportedTimes, ResultLineShowsTheScriptedFigures) {
     const std::string statusTexts =
         "Warm-up ..." + std::string(11, '\b') + "Generieren ..." + std::string(14, '\b');
     EXPECT_EQ(result.standardOutput, "  Dummy Byte         " + statusTexts + c.result + "\n");
+}
+
+// The result files' pass times: every pass of every worker, in microseconds, kept only when asked
+// for. Written to standard error by the child, beside the unchanged result line.
+TEST_F(ReportedTimes, PassSpreadCoversEveryPassOfEveryWorkerWhenKept) {
+    const ReportedTimesCase c{"Spread", milliseconds, {{12, 10, 13}, {15, 14, 11}},
+                              3000,     mbyte,        "   10 ms,     2.00 MByte/s"};
+    script = &c;
+    for (const bool keep : {true, false}) {
+        tarvix::RunSettings run;
+        run.bufferSize = c.bufferSize;
+        run.iterations = 3;
+        run.writeToMemory = false;
+        run.keepPassTimes = keep;
+        const auto result = testsupport::runInChild([&] {
+            const auto passes =
+                tarvix::runBenchmark<generators::DummyByteGenerator>(2, run).passMicroseconds;
+            std::cerr << passes.minUs << " " << passes.medianUs << " " << passes.maxUs;
+        });
+        ASSERT_EQ(result.exitCode, 0) << result.standardError;
+        EXPECT_TRUE(result.standardOutput.ends_with(c.result + std::string("\n")));
+        EXPECT_EQ(result.standardError, keep ? "10000 12500 15000" : "0 0 0");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

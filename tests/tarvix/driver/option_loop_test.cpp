@@ -36,6 +36,8 @@ void expectSettings(const Settings& actual, const Settings& expected) {
     EXPECT_EQ(actual.verbosity, expected.verbosity);
     EXPECT_EQ(actual.vendorCheck, expected.vendorCheck);
     EXPECT_EQ(actual.moreGenerators, expected.moreGenerators);
+    EXPECT_EQ(actual.jsonFile, expected.jsonFile);
+    EXPECT_EQ(actual.csvFile, expected.csvFile);
 }
 
 // Every test starts from the program's start: initial settings and a fresh parser.
@@ -192,6 +194,19 @@ const SettingsCase settingsCases[] = {
      [](Settings& s) {
          s.vendorCheck = generators::VendorCheck::skipped;
          counts(s, {2});
+     }},
+    // Result files: the last name given wins; an abbreviation names the option too.
+    {"ResultFiles",
+     {"--json", "r.json", "--csv=r.csv"},
+     [](Settings& s) {
+         s.jsonFile = "r.json";
+         s.csvFile = "r.csv";
+     }},
+    {"ResultFilesAbbreviatedAndRepeated",
+     {"--js", "a.json", "--c", "-x.csv", "--json=b.json"},
+     [](Settings& s) {
+         s.jsonFile = "b.json";
+         s.csvFile = "-x.csv";
      }},
     {"VerboseTwice", {"-v", "-v"}, [](Settings& s) { s.verbosity = 2; }},
     {"VerboseClustered", {"-vv"}, [](Settings& s) { s.verbosity = 2; }},

@@ -376,7 +376,7 @@ const ParserCase parserCases[] = {
      .finalIndex = 3},
     {.name = "EntryOfMoreGenerators",
      .words = {"--more-generators"},
-     .steps = {{.result = 10, .longIndex = 9}, {-1}},
+     .steps = {{.result = 10, .longIndex = 11}, {-1}},
      .finalWords = {"--more-generators"},
      .finalIndex = 2},
     {.name = "SingleLetterHelp",

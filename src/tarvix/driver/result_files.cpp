@@ -1,0 +1,230 @@
+#include "tarvix/driver/result_files.h"
+
+#include <iomanip>
+#include <map>
+#include <sstream>
+
+#include "tarvix/driver/json_text.h"
+#include "tarvix/driver/weak_figures.h"
+
+namespace tarvix {
+namespace {
+constexpr double bytesPerMbyte = 1'048'576;
+
+std::string fixed(double number, int decimals) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(decimals) << number;
+    return text.str();
+}
+
+void writeCaches(JsonText& json, const std::vector<platform::CacheFacts>& caches) {
+    json.beginArray("caches");
+    for (const auto& cache : caches) {
+        json.beginObject();
+        json.value("type", cache.type);
+        json.value("level", cache.level);
+        json.value("size", cache.sizeBytes);
+        json.value("num_sharing", cache.numSharing);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void writeSettings(JsonText& json, const CallSettings& settings) {
+    json.beginObject("settings");
+    json.value("buffer_mbyte", settings.bufferMbyte);
+    json.value("iterations", settings.iterations);
+    json.beginArray("thread_counts");
+    for (const std::int32_t count : settings.threadCounts) {
+        json.value("", count);
+    }
+    json.endArray();
+    json.value("write_to_file", settings.writeToFile);
+    json.value("write_to_memory", settings.writeToMemory);
+    json.value("bind_to_core", settings.bindToCore);
+    json.value("append", settings.append);
+    json.beginArray("arguments");
+    for (const auto& argument : settings.arguments) {
+        json.value("", argument);
+    }
+    json.endArray();
+    json.endObject();
+}
+
+void writeWarnings(JsonText& json, const std::vector<WeakFigureWarning>& warnings) {
+    json.beginArray("warnings");
+    for (const auto& warning : warnings) {
+        json.beginObject();
+        json.value("kind", warning.kind);
+        if (!warning.benchmark.empty()) {
+            json.value("benchmark", warning.benchmark);
+        }
+        json.value("text", warning.text);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void writeContext(JsonText& json, const MeasurementRecord& record) {
+    const auto& machine = record.machine;
+    json.beginObject("context");
+    json.value("date", record.date);
+    json.value("host_name", machine.hostName);
+    json.value("executable", record.executable);
+    json.value("num_cpus", machine.numCpus);
+    json.value("mhz_per_cpu", machine.mhzPerCpu);
+    json.value("cpu_scaling_enabled", machine.cpuScalingEnabled);
+    writeCaches(json, machine.caches);
+    json.beginArray("load_avg");
+    for (const double load : machine.loadAverage) {
+        json.value("", load);
+    }
+    json.endArray();
+    json.value("library_build_type", record.releaseBuild ? "release" : "debug");
+    json.value("vendor", machine.processor.vendor);
+    json.value("model_name", machine.processor.modelName);
+    json.value("hypervisor_present", machine.processor.hypervisorPresent);
+    json.value("frequency_governor", machine.frequencyGovernor);
+    json.value("tarvix_version", record.version);
+    writeSettings(json, record.settings);
+    writeWarnings(json, weakFigureWarnings(record));
+    json.endObject();
+}
+
+// Google Benchmark numbers the generators (families) in order of appearance and the runs within
+// each; a name that recurs (a thread count given twice) counts as a repetition.
+struct RunNumbers {
+    std::int64_t familyIndex = 0;
+    std::int64_t instanceIndex = 0;
+    std::int64_t repetitions = 1;
+    std::int64_t repetitionIndex = 0;
+};
+
+std::vector<RunNumbers> numberRuns(const std::vector<RunResult>& runs) {
+    std::map<std::string_view, std::int64_t> families;
+    std::map<std::string_view, std::int64_t> instancesPerFamily;
+    std::map<std::string, std::int64_t> seenNames;
+    std::map<std::string, std::int64_t> nameCounts;
+    for (const auto& run : runs) {
+        ++nameCounts[benchmarkName(run)];
+    }
+    std::map<std::string, std::int64_t> firstInstance;
+    std::vector<RunNumbers> numbers;
+    for (const auto& run : runs) {
+        const std::string name = benchmarkName(run);
+        RunNumbers n;
+        const auto family = families.try_emplace(run.label, families.size()).first;
+        n.familyIndex = family->second;
+        const auto instance = firstInstance.find(name);
+        if (instance == firstInstance.end()) {
+            n.instanceIndex = instancesPerFamily[run.label]++;
+            firstInstance.emplace(name, n.instanceIndex);
+        } else {
+            n.instanceIndex = instance->second;
+        }
+        n.repetitions = nameCounts[name];
+        n.repetitionIndex = seenNames[name]++;
+        numbers.push_back(n);
+    }
+    return numbers;
+}
+
+void writeBenchmarks(JsonText& json, const MeasurementRecord& record) {
+    const auto numbers = numberRuns(record.runs);
+    const double passes = record.settings.iterations > 0 ? record.settings.iterations : 1;
+    json.beginArray("benchmarks");
+    for (std::size_t i = 0; i < record.runs.size(); ++i) {
+        const RunResult& run = record.runs[i];
+        const std::string name = benchmarkName(run);
+        json.beginObject();
+        json.value("name", name);
+        json.value("family_index", numbers[i].familyIndex);
+        json.value("per_family_instance_index", numbers[i].instanceIndex);
+        json.value("run_name", name);
+        json.value("run_type", "iteration");
+        json.value("repetitions", numbers[i].repetitions);
+        json.value("repetition_index", numbers[i].repetitionIndex);
+        json.value("threads", run.threadCount);
+        json.value("iterations", record.settings.iterations);
+        json.value("real_time",
+                   static_cast<double>(run.wall.counts) * 1000 / run.wall.frequency / passes);
+        json.value("cpu_time", run.passMicroseconds.medianUs / 1000);
+        json.value("time_unit", "ms");
+        json.value("bytes_per_second", run.rate * bytesPerMbyte);
+        json.value("label", std::string_view(run.label));
+        json.value("best_ms", run.averageBestMs);
+        json.value("wall_ms", run.wallMs);
+        json.value("pass_us_min", run.passMicroseconds.minUs);
+        json.value("pass_us_median", run.passMicroseconds.medianUs);
+        json.value("pass_us_max", run.passMicroseconds.maxUs);
+        json.value("invalid", run.invalid);
+        json.value("exceeded", run.exceeded);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+std::string commentLine(std::string_view text) {
+    // A line end inside a comment would start a line that is no comment.
+    std::string line = "# ";
+    for (const char c : text) {
+        line += (c == '\n' || c == '\r') ? ' ' : c;
+    }
+    return line + "\n";
+}
+}  // namespace
+
+std::string jsonDocument(const MeasurementRecord& record) {
+    JsonText json;
+    json.beginObject();
+    writeContext(json, record);
+    writeBenchmarks(json, record);
+    json.endObject();
+    return json.text();
+}
+
+std::string csvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') {
+            quoted += '"';
+        }
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string csvDocument(const MeasurementRecord& record) {
+    std::string csv = commentLine("tarvix " + record.version);
+    csv += commentLine("date: " + record.date);
+    csv += commentLine("host: " + record.machine.hostName);
+    csv += commentLine("model: " + record.machine.processor.modelName);
+    for (const auto& warning : weakFigureWarnings(record)) {
+        csv += commentLine("warning: " + warning.text);
+    }
+    csv += csvHeader;
+    csv += '\n';
+    for (const RunResult& run : record.runs) {
+        const PassSpread& passes = run.passMicroseconds;
+        const std::string fields[] = {std::to_string(run.threadCount),
+                                      csvField(run.label),
+                                      std::to_string(run.averageBestMs),
+                                      std::to_string(run.wallMs),
+                                      fixed(run.rate, 2),
+                                      fixed(passes.minUs, 3),
+                                      fixed(passes.medianUs, 3),
+                                      fixed(passes.maxUs, 3),
+                                      std::to_string(run.invalid),
+                                      std::to_string(run.exceeded)};
+        for (std::size_t i = 0; i < std::size(fields); ++i) {
+            csv += fields[i];
+            csv += i + 1 < std::size(fields) ? ',' : '\n';
+        }
+    }
+    return csv;
+}
+
+}  // namespace tarvix

@@ -1,0 +1,43 @@
+// The result files that the command line asks for (--json, --csv).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/output_file.h"
+#include "tarvix/bench/run_result.h"
+#include "tarvix/driver/measurement_record.h"
+#include "tarvix/driver/settings.h"
+
+namespace tarvix {
+
+// Takes down the call and the machine, opens the files before the first run, so that a name that
+// cannot be written ends the program before the runs rather than after them, collects every
+// run's figures, and writes the files once all runs have taken place. Without result files it
+// does nothing at all.
+class ResultRecorder {
+  public:
+    // `settings` as the command line left them (the buffer size still in MByte); `commandLine`
+    // the words as given, the program name first.
+    ResultRecorder(const Settings& settings, const std::vector<std::string>& commandLine);
+
+    // Opens (and empties) the files; ends the program with exit code 1 when one cannot be opened.
+    void openFiles();
+
+    void add(const std::vector<RunResult>& results);
+
+    // Writes and closes the files; ends the program with exit code 1 when that fails.
+    void write();
+
+  private:
+    std::string jsonName_;
+    std::string csvName_;
+    platform::OutputFile json_;
+    platform::OutputFile csv_;
+    MeasurementRecord record_;
+};
+
+// The current time as ISO 8601 in UTC, e.g. "2026-12-22T06:14:51+00:00".
+std::string currentDate();
+
+}  // namespace tarvix

@@ -1,0 +1,30 @@
+// The reasons to distrust some figures of a measurement: a clock that may change, a hypervisor
+// that may take processor time away, passes too short for whole milliseconds, and passes that
+// differ too much from each other.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tarvix/driver/measurement_record.h"
+
+namespace tarvix {
+
+struct WeakFigureWarning {
+    std::string kind;       // "frequency_governor", "hypervisor", "short_pass" or "pass_spread"
+    std::string benchmark;  // the run's benchmark name; empty for warnings about the machine
+    std::string text;
+};
+
+// Passes shorter than this snap to coarse steps in whole milliseconds.
+inline constexpr double shortestTrustedPassUs = 20'000;
+// Passes whose longest exceeds their shortest by more than this factor were disturbed.
+inline constexpr double tolerablePassSpread = 1.2;
+
+// The machine's warnings first, then those of each run in run order.
+std::vector<WeakFigureWarning> weakFigureWarnings(const MeasurementRecord& record);
+
+// "Marsaglia/threads:4": the name under which a run appears in the result files.
+std::string benchmarkName(const RunResult& run);
+
+}  // namespace tarvix

@@ -1,0 +1,346 @@
+#include "tarvix/driver/result_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "tarvix/driver/json_text.h"
+#include "tarvix/driver/weak_figures.h"
+
+namespace {
+
+using tarvix::MeasurementRecord;
+using tarvix::RunResult;
+
+RunResult runOf(std::string_view label, std::int32_t threads, double rate = 0) {
+    RunResult run;
+    run.label = label;
+    run.threadCount = threads;
+    run.rate = rate;
+    return run;
+}
+
+// A run whose wall time is `wallUs` microseconds of a counter at 1 MHz.
+RunResult measuredRun(std::string_view label, std::int32_t threads, std::int64_t bestMs,
+                      std::int64_t wallUs, double rate, std::int64_t invalid,
+                      tarvix::PassSpread passes) {
+    RunResult run = runOf(label, threads, rate);
+    run.averageBestMs = bestMs;
+    run.wall = {wallUs, 1'000'000};
+    run.wallMs = run.wall.wholeMilliseconds();
+    run.invalid = invalid;
+    run.passMicroseconds = passes;
+    return run;
+}
+
+// A quiet machine and two runs whose passes are long and even: no warning at all.
+MeasurementRecord quietRecord() {
+    MeasurementRecord record;
+    record.date = "2026-12-22T06:14:51+00:00";
+    record.executable = "./tarvix";
+    record.version = "0.1.0";
+    record.machine.hostName = "lab-1";
+    record.machine.numCpus = 4;
+    record.machine.mhzPerCpu = 3400;
+    record.machine.frequencyGovernor = "performance";
+    record.machine.caches = {{"Data", 1, 32768, 2}, {"Unified", 3, 33554432, 8}};
+    record.machine.loadAverage = {0.5, 0.25, 0};
+    record.machine.processor = {"AuthenticAMD", "AMD EPYC 7742", false};
+    record.settings.bufferMbyte = 16;
+    record.settings.iterations = 3;
+    record.settings.threadCounts = {1, 2};
+    record.settings.arguments = {"-n", "16", "-i", "3", "-t", "1", "-t", "2", "--json", "a.json"};
+    record.runs = {
+        measuredRun("Marsaglia", 1, 30, 93'000, 512, 0, {30100.5, 30250, 30400.25}),
+        measuredRun("tarvix64", 2, 40, 121'000, 800.25, 3, {40000, 40100, 40200}),
+    };
+    return record;
+}
+
+TEST(ResultFiles, JsonDocumentHasGoogleBenchmarksContextAndEntriesWithOurFieldsBeside) {
+    EXPECT_EQ(tarvix::jsonDocument(quietRecord()), R"({
+  "context": {
+    "date": "2026-12-22T06:14:51+00:00",
+    "host_name": "lab-1",
+    "executable": "./tarvix",
+    "num_cpus": 4,
+    "mhz_per_cpu": 3400,
+    "cpu_scaling_enabled": false,
+    "caches": [
+      {
+        "type": "Data",
+        "level": 1,
+        "size": 32768,
+        "num_sharing": 2
+      },
+      {
+        "type": "Unified",
+        "level": 3,
+        "size": 33554432,
+        "num_sharing": 8
+      }
+    ],
+    "load_avg": [
+      0.5,
+      0.25,
+      0
+    ],
+    "library_build_type": "release",
+    "vendor": "AuthenticAMD",
+    "model_name": "AMD EPYC 7742",
+    "hypervisor_present": false,
+    "frequency_governor": "performance",
+    "tarvix_version": "0.1.0",
+    "settings": {
+      "buffer_mbyte": 16,
+      "iterations": 3,
+      "thread_counts": [
+        1,
+        2
+      ],
+      "write_to_file": true,
+      "write_to_memory": true,
+      "bind_to_core": true,
+      "append": false,
+      "arguments": [
+        "-n",
+        "16",
+        "-i",
+        "3",
+        "-t",
+        "1",
+        "-t",
+        "2",
+        "--json",
+        "a.json"
+      ]
+    },
+    "warnings": []
+  },
+  "benchmarks": [
+    {
+      "name": "Marsaglia/threads:1",
+      "family_index": 0,
+      "per_family_instance_index": 0,
+      "run_name": "Marsaglia/threads:1",
+      "run_type": "iteration",
+      "repetitions": 1,
+      "repetition_index": 0,
+      "threads": 1,
+      "iterations": 3,
+      "real_time": 31,
+      "cpu_time": 30.25,
+      "time_unit": "ms",
+      "bytes_per_second": 536870912,
+      "label": "Marsaglia",
+      "best_ms": 30,
+      "wall_ms": 93,
+      "pass_us_min": 30100.5,
+      "pass_us_median": 30250,
+      "pass_us_max": 30400.25,
+      "invalid": 0,
+      "exceeded": 0
+    },
+    {
+      "name": "tarvix64/threads:2",
+      "family_index": 1,
+      "per_family_instance_index": 0,
+      "run_name": "tarvix64/threads:2",
+      "run_type": "iteration",
+      "repetitions": 1,
+      "repetition_index": 0,
+      "threads": 2,
+      "iterations": 3,
+      "real_time": 40.333333333333336,
+      "cpu_time": 40.1,
+      "time_unit": "ms",
+      "bytes_per_second": 839122944,
+      "label": "tarvix64",
+      "best_ms": 40,
+      "wall_ms": 121,
+      "pass_us_min": 40000,
+      "pass_us_median": 40100,
+      "pass_us_max": 40200,
+      "invalid": 3,
+      "exceeded": 0
+    }
+  ]
+}
+)");
+}
+
+TEST(ResultFiles, CsvDocumentHasCommentsHeaderAndOneRowPerRunWithPrintedFigures) {
+    EXPECT_EQ(tarvix::csvDocument(quietRecord()),
+              "# tarvix 0.1.0\n"
+              "# date: 2026-12-22T06:14:51+00:00\n"
+              "# host: lab-1\n"
+              "# model: AMD EPYC 7742\n"
+              "threads,label,best_ms,wall_ms,rate_mbyte_s,pass_us_min,pass_us_median,pass_us_max,"
+              "invalid,exceeded\n"
+              "1,Marsaglia,30,93,512.00,30100.500,30250.000,30400.250,0,0\n"
+              "2,tarvix64,40,121,800.25,40000.000,40100.000,40200.000,3,0\n");
+}
+
+TEST(ResultFiles, EveryRunIsAnEntryAndARepeatedThreadCountIsARepetition) {
+    auto record = quietRecord();
+    record.runs = {runOf("Dummy Byte", 2), runOf("Marsaglia", 2), runOf("Dummy Byte", 4),
+                   runOf("Dummy Byte", 2)};
+    const std::string json = tarvix::jsonDocument(record);
+    const auto entryOf = [&](int occurrence) {
+        std::size_t at = json.find("\"benchmarks\"");
+        for (int i = 0; i <= occurrence; ++i) {
+            at = json.find("\"name\"", at + 1);
+        }
+        return json.substr(at, json.find("\"threads\"", at) - at);
+    };
+    const auto numbers = [](const char* name, int family, int instance, int repetitions,
+                            int repetition) {
+        return std::string("\"name\": \"") + name +
+               "\",\n      \"family_index\": " + std::to_string(family) +
+               ",\n      \"per_family_instance_index\": " + std::to_string(instance) +
+               ",\n      \"run_name\": \"" + name +
+               "\",\n      \"run_type\": \"iteration\",\n      \"repetitions\": " +
+               std::to_string(repetitions) +
+               ",\n      \"repetition_index\": " + std::to_string(repetition) + ",\n      ";
+    };
+    EXPECT_EQ(entryOf(0), numbers("Dummy Byte/threads:2", 0, 0, 2, 0));
+    EXPECT_EQ(entryOf(1), numbers("Marsaglia/threads:2", 1, 0, 1, 0));
+    EXPECT_EQ(entryOf(2), numbers("Dummy Byte/threads:4", 0, 1, 1, 0));
+    EXPECT_EQ(entryOf(3), numbers("Dummy Byte/threads:2", 0, 0, 2, 1));
+    EXPECT_EQ(tarvix::csvDocument(record).find("2,Dummy Byte,") != std::string::npos, true);
+}
+
+TEST(ResultFiles, AnInfiniteRateIsNullInJson) {
+    auto record = quietRecord();
+    record.runs = {runOf("MCG", 1, std::numeric_limits<double>::infinity())};
+    EXPECT_NE(tarvix::jsonDocument(record).find("\"bytes_per_second\": null,"), std::string::npos);
+}
+
+TEST(JsonText, StringsAreEscapedAndInvalidUtf8BecomesTheReplacementCharacter) {
+    struct Case {
+        std::string text;
+        std::string json;
+    };
+    for (const Case& c : {
+             Case{"plain", "\"plain\""},
+             Case{"say \"hi\" \\ there", "\"say \\\"hi\\\" \\\\ there\""},
+             Case{"tab\tline\nbell\a", "\"tab\\tline\\nbell\\u0007\""},
+             Case{"M\xC3\xBCnchen \xE2\x82\xAC \xF0\x9F\x8E\xB2",
+                  "\"M\xC3\xBCnchen \xE2\x82\xAC \xF0\x9F\x8E\xB2\""},
+             Case{"M\xFCnchen", "\"M\xEF\xBF\xBDnchen\""},      // Windows-1252, not UTF-8
+             Case{"\xC3", "\"\xEF\xBF\xBD\""},                  // cut off
+             Case{"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // overlong "/"
+             Case{"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // surrogate
+         }) {
+        EXPECT_EQ(tarvix::jsonString(c.text), c.json) << c.text;
+    }
+}
+
+TEST(JsonText, NumbersReadBackExactlyAndNonFiniteOnesAreNull) {
+    EXPECT_EQ(tarvix::jsonNumber(0.1), "0.1");
+    EXPECT_EQ(tarvix::jsonNumber(2048), "2048");
+    EXPECT_EQ(tarvix::jsonNumber(1e21), "1e+21");
+    EXPECT_EQ(tarvix::jsonNumber(-0.000125), "-0.000125");
+    EXPECT_EQ(tarvix::jsonNumber(std::numeric_limits<double>::infinity()), "null");
+    EXPECT_EQ(tarvix::jsonNumber(std::nan("")), "null");
+}
+
+TEST(ResultFiles, CsvFieldsAreQuotedOnlyWhenTheyMustBe) {
+    EXPECT_EQ(tarvix::csvField("Mersenne-Twister"), "Mersenne-Twister");
+    EXPECT_EQ(tarvix::csvField("Dummy Byte"), "Dummy Byte");
+    EXPECT_EQ(tarvix::csvField("a,b"), "\"a,b\"");
+    EXPECT_EQ(tarvix::csvField("6\" disk"), "\"6\"\" disk\"");
+    EXPECT_EQ(tarvix::csvField("two\nlines"), "\"two\nlines\"");
+    EXPECT_EQ(tarvix::csvField(""), "");
+}
+
+struct WarningCase {
+    const char* what;
+    const char* governor;
+    bool hypervisor;
+    tarvix::PassSpread passes;
+    std::vector<std::string> kinds;
+};
+
+class WeakFigures : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(WeakFigures, WarnExactlyWhereTheFiguresAreWeak) {
+    const WarningCase& c = GetParam();
+    auto record = quietRecord();
+    record.machine.frequencyGovernor = c.governor;
+    record.machine.processor.hypervisorPresent = c.hypervisor;
+    record.runs = {measuredRun("MCG", 2, 20, 60'000, 1600, 0, c.passes)};
+    std::vector<std::string> kinds;
+    for (const auto& warning : tarvix::weakFigureWarnings(record)) {
+        kinds.push_back(warning.kind);
+        EXPECT_EQ(warning.benchmark.empty(),
+                  warning.kind == "frequency_governor" || warning.kind == "hypervisor");
+    }
+    EXPECT_EQ(kinds, c.kinds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WeakFigures,
+    ::testing::Values(
+        WarningCase{"quiet", "performance", false, {20000, 21000, 24000}, {}},
+        WarningCase{"no governor known", "unknown", false, {20000, 21000, 24000}, {}},
+        WarningCase{"powersave", "powersave", false, {20000, 21000, 24000}, {"frequency_governor"}},
+        WarningCase{"virtual machine", "performance", true, {20000, 21000, 24000}, {"hypervisor"}},
+        WarningCase{"no pass times", "performance", false, {0, 0, 0}, {}},
+        WarningCase{
+            "short pass", "performance", false, {19999.5, 19999.5, 19999.5}, {"short_pass"}},
+        WarningCase{"spread", "performance", false, {20000, 21000, 24000.5}, {"pass_spread"}},
+        WarningCase{"everything",
+                    "ondemand",
+                    true,
+                    {1000, 1500, 3000},
+                    {"frequency_governor", "hypervisor", "short_pass", "pass_spread"}}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) {
+                c = '_';
+            }
+        }
+        return name;
+    });
+
+TEST(ResultFiles, WarningsAreListedInJsonAndAsCsvComments) {
+    auto record = quietRecord();
+    record.machine.processor.hypervisorPresent = true;
+    record.runs[0].passMicroseconds = {3215, 3300, 4100};
+    const std::string json = tarvix::jsonDocument(record);
+    EXPECT_NE(json.find(R"("warnings": [
+      {
+        "kind": "hypervisor",
+        "text": "a hypervisor is present: other guests may take processor time from the runs"
+      },
+      {
+        "kind": "short_pass",
+        "benchmark": "Marsaglia/threads:1",
+        "text": "Marsaglia/threads:1: the shortest pass took 3.215 ms, less than 20 ms: whole milliseconds are coarse steps"
+      },
+      {
+        "kind": "pass_spread",
+        "benchmark": "Marsaglia/threads:1",
+        "text": "Marsaglia/threads:1: the longest pass took 4.100 ms, 28% more than the shortest (3.215 ms), beyond 20%: the run was disturbed"
+      }
+    ])"),
+              std::string::npos)
+        << json;
+    const std::string csv = tarvix::csvDocument(record);
+    EXPECT_NE(csv.find("# model: AMD EPYC 7742\n"
+                       "# warning: a hypervisor is present: other guests may take processor time "
+                       "from the runs\n"
+                       "# warning: Marsaglia/threads:1: the shortest pass took 3.215 ms, less than "
+                       "20 ms: whole milliseconds are coarse steps\n"
+                       "# warning: Marsaglia/threads:1: the longest pass took 4.100 ms, 28% more "
+                       "than the shortest (3.215 ms), beyond 20%: the run was disturbed\n"
+                       "threads,label,"),
+              std::string::npos)
+        << csv;
+}
+
+}  // namespace
