@@ -9,6 +9,7 @@
 // the AVX2 form, and std::mt19937 against the Mersenne Twister.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -173,8 +174,13 @@ std::vector<std::pair<std::string, std::string>>& comparedPairs() {
     return pairs;
 }
 
+// Every benchmark also reports the shortest of its repetitions, which the ratios use.
 void registerInMilliseconds(const std::string& name, void (*function)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name.c_str(), function)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name.c_str(), function)
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", [](const std::vector<double>& times) {
+            return *std::min_element(times.begin(), times.end());
+        });
 }
 
 // Both passes of generator G, each beside its plain loop.
@@ -240,7 +246,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, std::string>> ratios = comparedPairs();
     ratios.emplace_back("Mersenne-Twister/fill/interface", "Mersenne-Twister/fill/AVX2 reference");
     ratios.emplace_back("Mersenne-Twister/std::mt19937", "Mersenne-Twister/fill/interface");
-    reference::RatioReporter reporter(std::move(ratios));
+    reference::RatioReporter reporter(std::move(ratios), reference::RatioReporter::Time::processor);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -1,5 +1,7 @@
 // The console report of Google Benchmark, followed by the ratios of chosen pairs of benchmarks'
-// times: of the medians when the benchmarks were repeated, else of the single runs.
+// times: of the minima when the benchmarks were repeated and report a "min" statistic, of the
+// medians when they were repeated without it, else of the single runs. On a shared machine other
+// work only ever adds time, so the shortest repetition is the steadiest figure.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -14,26 +16,38 @@ namespace reference {
 
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    // Which of a run's times the ratios divide. The processor time leaves out the spans in which
+    // the benchmark's thread waited for a processor, which a shared machine adds at random.
+    enum class Time { real, processor };
+
     // Each pair is a numerator and a denominator, by benchmark name.
-    explicit RatioReporter(std::vector<std::pair<std::string, std::string>> ratios)
-        : ConsoleReporter(OO_Tabular), ratios_(std::move(ratios)) {}
+    explicit RatioReporter(std::vector<std::pair<std::string, std::string>> ratios,
+                           Time time = Time::real)
+        : ConsoleReporter(OO_Tabular), ratios_(std::move(ratios)), time_(time) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[name] = run.GetAdjustedRealTime();
+            const double time =
+                time_ == Time::processor ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
+                minima_[name] = time;
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_[name] = time;
             } else if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                singles_[name] = run.GetAdjustedRealTime();
+                singles_[name] = time;
             }
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nRatios of times (%s):\n", medians_.empty() ? "single runs" : "medians");
-        const auto& times = medians_.empty() ? singles_ : medians_;
+        const bool useMinima = !minima_.empty();
+        const bool useMedians = !useMinima && !medians_.empty();
+        std::printf("\nRatios of %s times (%s):\n", time_ == Time::processor ? "processor" : "real",
+                    useMinima ? "minima" : (useMedians ? "medians" : "single runs"));
+        const auto& times = useMinima ? minima_ : (useMedians ? medians_ : singles_);
         for (const auto& [numerator, denominator] : ratios_) {
             const auto top = times.find(numerator);
             const auto bottom = times.find(denominator);
@@ -46,6 +60,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   private:
     std::vector<std::pair<std::string, std::string>> ratios_;
+    Time time_;
+    std::map<std::string, double> minima_;
     std::map<std::string, double> medians_;
     std::map<std::string, double> singles_;
 };
