@@ -17,7 +17,8 @@ namespace generators {
 // product's loops but the instruction itself.
 //
 // The class has no state of its own: the two counters of the base are all that ever changes.
-// Only a processor that passes hardwareRngSupported may call next, get or operator().
+// Only a processor whose CPUID leaf 1 reports the instruction may call next, get or operator():
+// one that passes hardwareRngSupported, or any such processor with the vendor check skipped.
 template <GeneratorValue T, typename Instruction>
 class BasicTarvix final : public AbstractRandomNumberGenerator<T> {
   public:
