@@ -52,9 +52,10 @@ TEST_P(WindowsImage, CarriesTheManifestThatAsksForNothing) {
 }
 
 // Linked statically: nothing but DLLs that every Windows has, no run time of the compiler's.
+// bcrypt.dll holds the system's random source, BCryptGenRandom.
 TEST_P(WindowsImage, ImportsOnlyTheSystemsDlls) {
     for (const auto& [dll, functions] : image().imports) {
-        EXPECT_TRUE(dll == "KERNEL32.dll" || dll == "msvcrt.dll") << dll;
+        EXPECT_TRUE(dll == "KERNEL32.dll" || dll == "msvcrt.dll" || dll == "bcrypt.dll") << dll;
     }
 }
 

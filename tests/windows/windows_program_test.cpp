@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "support/process.h"
 #include "support/result_line.h"
+#include "tarvix/driver/more_generators.h"
 
 namespace {
 
@@ -233,6 +234,45 @@ TEST(WindowsTarvixck, AnswersIntoARedirectedFileWhateverItsArguments) {
     EXPECT_EQ(testsupport::readFile(directory.path() / "answer.txt"), checkerAnswer());
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(result.exitCode, checkerExitCode());
+}
+
+}  // namespace
+
+namespace {
+
+// The Windows program has the added runs whose libraries exist for it: the system's source
+// through BCryptGenRandom, xoshiro256**, PCG64, and the seed instruction where the hardware runs
+// may take place; no cipher runs.
+TEST(WindowsTarvix, MoreGeneratorsRunWhereTheirLibrariesExist) {
+    testsupport::TemporaryDirectory directory;
+    const ProcessResult result = runUnderWine(
+        TARVIX_WINDOWS_PROGRAM, {"-n", "1", "-i", "1", "--more-generators"}, directory.path());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, "");
+
+    std::vector<std::string> labels{"Dummy Byte", "Marsaglia", "MCG", "Mersenne-Twister"};
+    std::set<std::string> files{"mwc.dat", "mcg.dat", "mt.dat"};
+    if (generators::hardwareRngSupported()) {
+        labels.insert(labels.end(), {"tarvix16", "tarvix32", "tarvix64"});
+        files.insert({"tarvix16.dat", "tarvix32.dat", "tarvix64.dat"});
+    }
+    labels.insert(labels.end(), {"getrandom", "xoshiro256**", "PCG64"});
+    files.insert({"getrandom.dat", "xoshiro256.dat", "pcg64.dat"});
+    if (tarvix::seedRunsTakePlace()) {
+        labels.insert(labels.end(), {"tarvixseed16", "tarvixseed32", "tarvixseed64"});
+        files.insert({"tarvixseed16.dat", "tarvixseed32.dat", "tarvixseed64.dat"});
+    }
+    RunOutput output(result.standardOutput);
+    for (const std::string& label : labels) {
+        output.expectRun(label.c_str(), label == "Dummy Byte" ? 0 : 1);
+    }
+    output.expectEnd();
+    EXPECT_EQ(filesIn(directory.path()), files);
+
+    // BCryptGenRandom's bytes: a megabyte of them takes every byte value.
+    const std::string bytes = testsupport::readFile(directory.path() / "getrandom.dat");
+    EXPECT_EQ(bytes.size(), 1u << 20);
+    EXPECT_EQ(std::set<char>(bytes.begin(), bytes.end()).size(), 256u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tarvix/bench/run_failures.h"
 #include "tarvix/bench/run_limits.h"
 #include "tarvix/driver/feature_report.h"
+#include "tarvix/driver/more_generators.h"
 #include "tarvix/driver/option_loop.h"
 #include "tarvix/driver/result_recorder.h"
 #include "tarvix/driver/stuck_instruction_guard.h"
@@ -89,6 +90,10 @@ std::vector<RunResult> runGenerators(std::int32_t threadCount, const RunSettings
         results.push_back(runBenchmark<generators::Tarvix16>(threadCount, run));
         results.push_back(runBenchmark<generators::Tarvix32>(threadCount, run));
         results.push_back(runBenchmark<generators::Tarvix64>(threadCount, run));
+    }
+    if (settings.moreGenerators) {
+        const std::vector<RunResult> more = runMoreGenerators(threadCount, run);
+        results.insert(results.end(), more.begin(), more.end());
     }
     return results;
 }

@@ -16,6 +16,7 @@ enum OptionCode : std::int32_t {
     appendLong = 7,
     versionLong = 8,
     skipVendorCheckLong = 9,
+    moreGeneratorsLong = 10,
     jsonLong = 11,
     csvLong = 12,
     helpQuestion = '?',

@@ -91,6 +91,9 @@ void applyOption(std::int32_t result, const char* argument) {
         case skipVendorCheckLong:
             settings.vendorCheck = generators::VendorCheck::skipped;
             return;
+        case moreGeneratorsLong:
+            settings.moreGenerators = true;
+            return;
         case jsonLong:
             settings.jsonFile = argument != nullptr ? argument : "";
             return;

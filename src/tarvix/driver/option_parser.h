@@ -33,7 +33,7 @@ struct LongOption {
 };
 
 // The order decides prefix matching and the index reported through longIndex.
-inline constexpr std::array<LongOption, 11> longOptions{{
+inline constexpr std::array<LongOption, 12> longOptions{{
     {"append", noArgument, nullptr, appendLong},
     {"no-write", noArgument, nullptr, noWriteLong},
     {"no-write-to-memory", noArgument, nullptr, noWriteToMemoryLong},
@@ -45,6 +45,7 @@ inline constexpr std::array<LongOption, 11> longOptions{{
     {"skip-vendor-check", noArgument, nullptr, skipVendorCheckLong},
     {"json", requiredArgument, nullptr, jsonLong},
     {"csv", requiredArgument, nullptr, csvLong},
+    {"more-generators", noArgument, nullptr, moreGeneratorsLong},
 }};
 
 // Result when no options remain.

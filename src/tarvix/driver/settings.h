@@ -28,6 +28,8 @@ struct Settings {
     std::int32_t verbosity = 0;
     // Whether the hardware runs also take place on processors of other vendors than Intel.
     generators::VendorCheck vendorCheck = generators::VendorCheck::required;
+    // Whether the runs of --more-generators follow the others of every thread count.
+    bool moreGenerators = false;
     // The result files that --json and --csv name; empty when not asked for.
     std::string jsonFile;
     std::string csvFile;

@@ -35,6 +35,7 @@ void expectSettings(const Settings& actual, const Settings& expected) {
     EXPECT_EQ(actual.numThreadCounts, expected.numThreadCounts);
     EXPECT_EQ(actual.verbosity, expected.verbosity);
     EXPECT_EQ(actual.vendorCheck, expected.vendorCheck);
+    EXPECT_EQ(actual.moreGenerators, expected.moreGenerators);
     EXPECT_EQ(actual.jsonFile, expected.jsonFile);
     EXPECT_EQ(actual.csvFile, expected.csvFile);
 }
@@ -176,6 +177,8 @@ const SettingsCase settingsCases[] = {
      [](Settings& s) { s.writeToMemory = false; }},
     {"NoBindToCore", {"--no-bind-to-core"}, [](Settings& s) { s.bindToCore = false; }},
     {"Append", {"--append"}, [](Settings& s) { s.append = true; }},
+    {"MoreGenerators", {"--more-generators"}, [](Settings& s) { s.moreGenerators = true; }},
+    {"MoreGeneratorsAbbreviated", {"--m"}, [](Settings& s) { s.moreGenerators = true; }},
     {"AbbreviatedSwitches",
      {"--app", "--no-b"},
      [](Settings& s) {

@@ -1,0 +1,117 @@
+#include "tarvix/driver/more_generators.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "generators/hardware_rng_support.h"
+#include "generators/hardware_seed_support.h"
+#include "support/child.h"
+#include "support/process.h"
+#include "support/test_hooks.h"
+#include "tarvix/driver/settings.h"
+
+namespace {
+
+// A processor as CPUID describes it to the runs: its vendor and whether leaf 7 reports the seed
+// instruction. Leaf 1 reports no random-number instruction, so seeds come from the system.
+struct ProcessorCase {
+    const char* name;
+    bool intel;
+    bool seedInstruction;
+    bool vendorCheckSkipped;
+    bool seedRuns;
+};
+void PrintTo(const ProcessorCase& processor, std::ostream* out) {
+    *out << processor.name;
+}
+
+ProcessorCase played{};
+platform::CpuidRegisters playedCpuid(std::uint32_t leaf, std::uint32_t subleaf) {
+    if (leaf == 0) {
+        return played.intel ? platform::CpuidRegisters{13, 0x756E6547, 0x6C65746E, 0x49656E69}
+                            : platform::CpuidRegisters{13, 0x68747541, 0x444D4163, 0x69746E65};
+    }
+    if (leaf == 7 && subleaf == 0) {
+        return {0, played.seedInstruction ? 1u << 18 : 0u, 0, 0};
+    }
+    return {};
+}
+
+#if TARVIX_CIPHER_GENERATORS
+const std::vector<std::string> softwareLabels{"getrandom", "ChaCha20", "AES-128-CTR",
+                                              "xoshiro256**", "PCG64"};
+const std::vector<std::string> softwareFiles{"getrandom.dat", "chacha20.dat", "aes128ctr.dat",
+                                             "xoshiro256.dat", "pcg64.dat"};
+#else
+const std::vector<std::string> softwareLabels{"getrandom", "xoshiro256**", "PCG64"};
+const std::vector<std::string> softwareFiles{"getrandom.dat", "xoshiro256.dat", "pcg64.dat"};
+#endif
+
+class MoreGeneratorRuns : public ::testing::TestWithParam<ProcessorCase> {};
+
+// Two workers of 1 MByte each: every file holds both buffers.
+TEST_P(MoreGeneratorRuns, FollowInOrderAndWriteTheirFiles) {
+    played = GetParam();
+    // The seed runs execute the real instruction, whatever CPUID is made to say.
+    if (played.seedRuns && !generators::hardwareSeedReported()) {
+        GTEST_SKIP() << "this processor lacks the seed instruction";
+    }
+    constexpr std::int64_t bufferBytes = std::int64_t{1} << 20;
+    testsupport::TemporaryDirectory directory;
+    testsupport::TestHooks hooks;
+    hooks.shortenWarmUp();
+    hooks.answerCpuid(&playedCpuid);
+    const testsupport::ProcessResult result = testsupport::runInChild([&] {
+        std::filesystem::current_path(directory.path());
+        tarvix::RunSettings run;
+        run.bufferSize = bufferBytes;
+        run.iterations = 1;
+        if (played.vendorCheckSkipped) {
+            tarvix::settings.vendorCheck = generators::VendorCheck::skipped;
+        }
+        tarvix::runMoreGenerators(2, run);
+    });
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+
+    std::vector<std::string> labels = softwareLabels;
+    std::vector<std::string> files = softwareFiles;
+    if (played.seedRuns) {
+        labels.insert(labels.end(), {"tarvixseed16", "tarvixseed32", "tarvixseed64"});
+        files.insert(files.end(), {"tarvixseed16.dat", "tarvixseed32.dat", "tarvixseed64.dat"});
+    }
+    const std::vector<std::string> lines =
+        testsupport::linesOf(testsupport::asShownOnConsole(result.standardOutput));
+    ASSERT_EQ(lines.size(), labels.size()) << result.standardOutput;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const std::string field = "  " + labels[i] + std::string(18 - labels[i].size(), ' ') + " ";
+        EXPECT_EQ(lines[i].substr(0, field.size()), field);
+    }
+    std::map<std::string, std::uintmax_t> written;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
+        written[entry.path().filename().string()] = entry.file_size();
+    }
+    std::map<std::string, std::uintmax_t> expected;
+    for (const std::string& file : files) {
+        expected[file] = 2 * static_cast<std::uintmax_t>(bufferBytes);
+    }
+    EXPECT_EQ(written, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Processors, MoreGeneratorRuns,
+    ::testing::Values(
+        ProcessorCase{"IntelWithSeedInstruction", true, true, false, true},
+        ProcessorCase{"IntelWithoutSeedInstruction", true, false, false, false},
+        // The vendor rule of the hardware runs holds for the seed instruction too.
+        ProcessorCase{"AmdWithSeedInstruction", false, true, false, false},
+        ProcessorCase{"AmdWithSeedInstructionVendorCheckSkipped", false, true, true, true},
+        ProcessorCase{"AmdWithoutSeedInstructionVendorCheckSkipped", false, false, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
