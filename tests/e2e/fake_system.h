@@ -48,7 +48,11 @@ inline std::optional<MemoryCgroupPlace> memoryCgroupOfThisProcess() {
         if (first == std::string::npos || second == std::string::npos) {
             continue;
         }
-        const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+        // Built by appending: g++ 12 at -O3 takes the insertion of "," + text for an overlapping
+        // copy and warns.
+        std::string controllers(1, ',');
+        controllers.append(line, first + 1, second - first - 1);
+        controllers.push_back(',');
         if (controllers.find(",memory,") != std::string::npos) {
             v1Path = line.substr(second + 1);
         } else if (line.compare(0, 3, "0::") == 0) {
