@@ -37,10 +37,7 @@ endif()
 # The Windows programs come from the nested Windows build trees. They are no part of a plain
 # `cmake --install`; only the ZIP package asks for their component.
 if(TARVIX_WINDOWS_BUILDS_ENABLED)
-  ExternalProject_Get_Property(windows binary_dir)
-  set(windowsProgram ${binary_dir}/bin/tarvix.exe)
-  ExternalProject_Get_Property(windows32 binary_dir)
-  set(windowsChecker ${binary_dir}/bin/tarvixck.exe)
+  tarvix_windows_programs(windowsProgram windowsChecker)
   install(PROGRAMS ${windowsProgram} ${windowsChecker} DESTINATION . COMPONENT windows
           EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)

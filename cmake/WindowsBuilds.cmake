@@ -93,6 +93,15 @@ endfunction()
 tarvix_add_windows_build(windows x86_64-w64-mingw32 tarvix)
 tarvix_add_windows_build(windows32 i686-w64-mingw32 tarvixck)
 
+# tarvix_windows_programs(PROGRAM CHECKER): sets the variables PROGRAM and CHECKER to the paths of
+# tarvix.exe and tarvixck.exe, each in bin/ of its nested build tree.
+function(tarvix_windows_programs programVariable checkerVariable)
+  ExternalProject_Get_Property(windows binary_dir)
+  set(${programVariable} ${binary_dir}/bin/tarvix.exe PARENT_SCOPE)
+  ExternalProject_Get_Property(windows32 binary_dir)
+  set(${checkerVariable} ${binary_dir}/bin/tarvixck.exe PARENT_SCOPE)
+endfunction()
+
 if(BUILD_TESTING)
   tarvix_add_wine_prefix_fixture()
 endif()

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cpack_package.h"
 #include "support/process.h"
 
 namespace {
@@ -14,9 +15,7 @@ namespace fs = std::filesystem;
 TEST(DebianPackage, UnpackedIntoARootItsProgramsRunAndItsDependenciesAreThoseOfBothWidths) {
     testsupport::TemporaryDirectory directory;
     const fs::path packages = directory.path() / "packages";
-    const auto made = testsupport::runProcess(
-        TARVIX_CPACK, {"-G", "DEB", "--config", TARVIX_CPACK_CONFIG, "-B", packages.string()},
-        testsupport::inDirectory(directory.path()));
+    const auto made = package::makePackage("DEB", directory.path());
     ASSERT_EQ(made.exitCode, 0) << made.standardOutput << made.standardError;
 
     const fs::path package = packages / ("tarvix_" TARVIX_VERSION "_amd64.deb");

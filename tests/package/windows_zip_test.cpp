@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "cpack_package.h"
 #include "support/process.h"
 
 namespace {
@@ -15,9 +16,7 @@ namespace fs = std::filesystem;
 TEST(WindowsZip, HoldsTheTwoProgramsAndTheReadmeAsBuilt) {
     testsupport::TemporaryDirectory directory;
     const fs::path packages = directory.path() / "packages";
-    const auto made = testsupport::runProcess(
-        TARVIX_CPACK, {"-G", "ZIP", "--config", TARVIX_CPACK_CONFIG, "-B", packages.string()},
-        testsupport::inDirectory(directory.path()));
+    const auto made = package::makePackage("ZIP", directory.path());
     ASSERT_EQ(made.exitCode, 0) << made.standardOutput << made.standardError;
 
     const std::string name = "tarvix-" TARVIX_VERSION "-windows";
