@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <set>
@@ -77,8 +78,13 @@ TYPED_TEST(RealSeedInstruction, DeliversVaryingValuesAndConsistentCounts) {
     for (T& value : values) {
         generator.get(value);
     }
-    // An exhausted call leaves a zero; the other values are the source's and vary.
-    EXPECT_GT(std::set<T>(values.begin(), values.end()).size(), 200u);
+    // The seed instruction runs out of entropy far more often than the random-number one: on
+    // Intel processors a tight loop exhausts a fifth of its calls and more, each leaving a zero.
+    // Every delivered value is the source's, so they differ but for a rare coincidence.
+    const std::size_t delivered = values.size() - generator.exceededCount;
+    const std::size_t distinct = std::set<T>(values.begin(), values.end()).size();
+    EXPECT_GT(delivered, 0u);
+    EXPECT_GE(distinct + 8, delivered);
     EXPECT_GE(generator.invalidCount, 11 * generator.exceededCount);
     EXPECT_LE(generator.exceededCount, 256);
 }
