@@ -19,6 +19,13 @@ namespace generators {
 // The class has no state of its own: the two counters of the base are all that ever changes.
 // Only a processor whose CPUID leaf 1 reports the instruction may call next, get or operator():
 // one that passes hardwareRngSupported, or any such processor with the vendor check skipped.
+// An instruction whose failures last a while, so that the next attempt should wait: it offers
+// `waitBeforeRetry(failedAttempts)`, called after each failed attempt that another one follows.
+template <typename Instruction>
+concept WaitsBeforeRetry = requires(int failedAttempts) {
+    Instruction::waitBeforeRetry(failedAttempts);
+};
+
 template <GeneratorValue T, typename Instruction>
 class BasicTarvix final : public AbstractRandomNumberGenerator<T> {
   public:
@@ -33,19 +40,24 @@ class BasicTarvix final : public AbstractRandomNumberGenerator<T> {
         return value;
     }
 
-    // The first attempt and up to `maxRetries` more, one straight after the other: a clear
-    // carry flag means the processor had no value ready this instant, and waiting would only
-    // slow the measured loop. Every attempt writes `value`, so after an exhausted call it holds
-    // the last failed output, which the processor defines as zero.
+    // The first attempt and up to `maxRetries` more. For the random-number instruction they
+    // follow one straight after the other: a clear carry flag means the processor had no value
+    // ready this instant, and waiting would only slow the measured loop. An instruction that
+    // needs time to recover from a failure says how long to wait (WaitsBeforeRetry). Every
+    // attempt writes `value`, so after an exhausted call it holds the last failed output, which
+    // the processor defines as zero.
     TARVIX_HARDWARE_RANDOM_TARGET void get(T& value) override {
-        for (int retriesLeft = maxRetries;; --retriesLeft) {
+        for (int failedAttempts = 0;;) {
             if (Instruction::execute(value)) {
                 return;
             }
             ++this->invalidCount;
-            if (retriesLeft == 0) {
+            if (++failedAttempts > maxRetries) {
                 ++this->exceededCount;
                 return;
+            }
+            if constexpr (WaitsBeforeRetry<Instruction>) {
+                Instruction::waitBeforeRetry(failedAttempts);
             }
         }
     }

@@ -18,6 +18,19 @@ namespace platform {
 // One execution of the seed instruction per call, at the destination width of the argument;
 // returns the carry flag. A failed execution leaves zero in the destination.
 struct HardwareSeedInstruction {
+    // The entropy source refills at its own pace, and executions straight after a failure
+    // mostly fail too: on an Intel Xeon, two workers making eleven attempts in a row gave up on
+    // 40% of their values, each of which then stored a zero. As the processor makers advise, the
+    // caller pauses before it tries again: 4 pause instructions after the first failure, twice as
+    // many after each further one (4092 in all before the eleventh attempt). There that left 7 in
+    // a million exhausted, and a pass took 1.4 times as long, now for values that are all real.
+    static inline void waitBeforeRetry(int failedAttempts) {
+        const int pauses = 4 << (failedAttempts - 1);
+        for (int pause = 0; pause < pauses; ++pause) {
+            _mm_pause();
+        }
+    }
+
     TARVIX_HARDWARE_SEED_TARGET static inline bool execute(std::uint16_t& value) {
         unsigned short destination;
         const int carry = _rdseed16_step(&destination);

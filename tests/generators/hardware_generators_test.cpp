@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <set>
@@ -88,6 +89,44 @@ INSTANTIATE_TEST_SUITE_P(
         // The twelfth execution is not scripted: a twelfth attempt fails the test.
         RetryCase{"AllElevenAttemptsFail", repeated(fails, 11), 0, 11, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An instruction that asks for a wait before each retry: it records, at every wait, the failed
+// attempts it was told of and the executions made so far.
+struct WaitingInstruction : ScriptedInstruction {
+    struct Wait {
+        int failedAttempts;
+        std::size_t executedBefore;
+        bool operator==(const Wait&) const = default;
+    };
+    static inline std::vector<Wait> waits;
+
+    static void waitBeforeRetry(int failedAttempts) { waits.push_back({failedAttempts, executed}); }
+};
+static_assert(generators::WaitsBeforeRetry<WaitingInstruction>);
+// The random-number instruction retries at once: its measured loop must not wait.
+static_assert(!generators::WaitsBeforeRetry<platform::HardwareRandomInstruction>);
+static_assert(!generators::WaitsBeforeRetry<ScriptedInstruction>);
+
+// The same attempts and counts as without waiting; a wait after every failure that another
+// attempt follows, never after a success or after the last attempt.
+TEST_P(RetryingDraw, AnInstructionThatAsksForWaitsGetsOneBeforeEveryRetry) {
+    generators::BasicTarvix<std::uint32_t, WaitingInstruction> generator;
+    WaitingInstruction::play(GetParam().script);
+    WaitingInstruction::waits.clear();
+
+    std::uint32_t value = 0xDEADBEEF;
+    generator.get(value);
+
+    EXPECT_EQ(value, GetParam().value);
+    EXPECT_EQ(generator.invalidCount, GetParam().addedInvalid);
+    EXPECT_EQ(generator.exceededCount, GetParam().addedExceeded);
+    std::vector<WaitingInstruction::Wait> expected;
+    const int retries = static_cast<int>(GetParam().script.size()) - 1;
+    for (int failed = 1; failed <= retries; ++failed) {
+        expected.push_back({failed, static_cast<std::size_t>(failed)});
+    }
+    EXPECT_EQ(WaitingInstruction::waits, expected);
+}
 
 TEST_F(ScriptedTarvix, TwoExhaustedCallsInARowCountTwice) {
     Scripted32 generator;

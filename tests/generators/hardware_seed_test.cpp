@@ -56,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SeedCase{"LeafSevenBeyondTheHighestLeaf", 6, seedBit, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The seed instruction's entropy source needs time to refill after a failure.
+static_assert(generators::WaitsBeforeRetry<platform::HardwareSeedInstruction>);
+
 // The processor's own seed instruction, where CPUID says the processor has it, whatever its
 // vendor. The retries and counts are the hardware generators' and tested with them.
 template <typename G>
@@ -78,9 +81,10 @@ TYPED_TEST(RealSeedInstruction, DeliversVaryingValuesAndConsistentCounts) {
     for (T& value : values) {
         generator.get(value);
     }
-    // The seed instruction runs out of entropy far more often than the random-number one: on
-    // Intel processors a tight loop exhausts a fifth of its calls and more, each leaving a zero.
-    // Every delivered value is the source's, so they differ but for a rare coincidence.
+    // The seed instruction runs out of entropy far more often than the random-number one, and
+    // its source is shared with every other program: some calls may be exhausted even with the
+    // pauses between attempts, each leaving a zero. Every delivered value is the source's, so
+    // they differ but for a rare coincidence.
     const std::size_t delivered = values.size() - generator.exceededCount;
     const std::size_t distinct = std::set<T>(values.begin(), values.end()).size();
     EXPECT_GT(delivered, 0u);
