@@ -2,15 +2,13 @@
 
 #include <cpuid.h>
 
+#include "platform/test_seams.h"
+
 namespace platform {
-namespace {
-test_hooks::CpuidSource cpuidOverride = nullptr;
-test_hooks::HardwareRandom32Source hardwareRandom32Override = nullptr;
-}  // namespace
 
 CpuidRegisters cpuid(std::uint32_t leaf, std::uint32_t subleaf) {
-    if (cpuidOverride) {
-        return cpuidOverride(leaf, subleaf);
+    if (const auto source = testSeams().cpuid) {
+        return source(leaf, subleaf);
     }
     CpuidRegisters registers{};
     __cpuid_count(leaf, subleaf, registers.eax, registers.ebx, registers.ecx, registers.edx);
@@ -18,8 +16,8 @@ CpuidRegisters cpuid(std::uint32_t leaf, std::uint32_t subleaf) {
 }
 
 TARVIX_HARDWARE_RANDOM_TARGET bool hardwareRandom32(std::uint32_t& value) {
-    if (hardwareRandom32Override) {
-        return hardwareRandom32Override(value);
+    if (const auto source = testSeams().hardwareRandom32) {
+        return source(value);
     }
     return HardwareRandomInstruction::execute(value);
 }
@@ -54,14 +52,6 @@ VectorSupport vectorSupport() {
         support.avx2 = bitSet(cpuid(7, 0).ebx, avx2Bit);
     }
     return support;
-}
-
-void test_hooks::overrideCpuid(CpuidSource source) {
-    cpuidOverride = source;
-}
-
-void test_hooks::overrideHardwareRandom32(HardwareRandom32Source source) {
-    hardwareRandom32Override = source;
 }
 
 }  // namespace platform

@@ -70,14 +70,4 @@ struct VectorSupport {
 
 VectorSupport vectorSupport();
 
-namespace test_hooks {
-// Replace what CPUID answers and what the 32-bit draw of hardwareRandom32 delivers, so that tests
-// can play other processors. Null restores the processor's own answers. The measured loops of the
-// hardware generators never consult these.
-using CpuidSource = CpuidRegisters (*)(std::uint32_t leaf, std::uint32_t subleaf);
-using HardwareRandom32Source = bool (*)(std::uint32_t& value);
-void overrideCpuid(CpuidSource source);
-void overrideHardwareRandom32(HardwareRandom32Source source);
-}  // namespace test_hooks
-
 }  // namespace platform

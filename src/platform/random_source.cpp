@@ -13,14 +13,13 @@
 #include <cerrno>
 #endif
 
+#include "platform/test_seams.h"
+
 namespace platform {
-namespace {
-test_hooks::SystemRandomSource systemRandomOverride = nullptr;
-}  // namespace
 
 bool systemRandomBytes(void* buffer, std::size_t size) {
-    if (systemRandomOverride) {
-        return systemRandomOverride(buffer, size);
+    if (const auto source = testSeams().systemRandom) {
+        return source(buffer, size);
     }
 #ifdef _WIN32
     const NTSTATUS status =
@@ -44,10 +43,6 @@ bool systemRandomBytes(void* buffer, std::size_t size) {
     }
     return true;
 #endif
-}
-
-void test_hooks::overrideSystemRandom(SystemRandomSource source) {
-    systemRandomOverride = source;
 }
 
 }  // namespace platform

@@ -16,10 +16,4 @@ inline constexpr std::size_t maxSystemRandomRequest = 256;
 // source. False when the system does not deliver them; the buffer's content is then undefined.
 bool systemRandomBytes(void* buffer, std::size_t size);
 
-namespace test_hooks {
-// Replaces the system's random source with a test's own; null restores the system's.
-using SystemRandomSource = bool (*)(void* buffer, std::size_t size);
-void overrideSystemRandom(SystemRandomSource source);
-}  // namespace test_hooks
-
 }  // namespace platform

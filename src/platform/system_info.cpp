@@ -14,11 +14,9 @@
 #include "platform/processor_set.h"
 #endif
 
+#include "platform/test_seams.h"
+
 namespace platform {
-namespace {
-test_hooks::VersionSource versionOverride = nullptr;
-test_hooks::RandomSource randomOverride = nullptr;
-}  // namespace
 
 #ifdef _WIN32
 
@@ -27,16 +25,16 @@ void GetSystemInfo(SYSTEM_INFO* info) {
 }
 
 BOOL GetVersionExA(OSVERSIONINFOA* info) {
-    if (versionOverride) {
-        versionOverride(&info->dwMajorVersion, &info->dwMinorVersion);
+    if (const auto source = testSeams().reportedVersion) {
+        source(&info->dwMajorVersion, &info->dwMinorVersion);
         return TRUE;
     }
     return ::GetVersionExA(info);
 }
 
 int rand_s(unsigned int* value) {
-    if (randomOverride) {
-        return randomOverride(value);
+    if (const auto source = testSeams().randS) {
+        return source(value);
     }
     const int result = ::rand_s(value);
     if (result != 0) {
@@ -80,8 +78,8 @@ BOOL GetVersionExA(OSVERSIONINFOA* info) {
     }
     info->dwMajorVersion = reportedMajorVersion;
     info->dwMinorVersion = reportedMinorVersion;
-    if (versionOverride) {
-        versionOverride(&info->dwMajorVersion, &info->dwMinorVersion);
+    if (const auto source = testSeams().reportedVersion) {
+        source(&info->dwMajorVersion, &info->dwMinorVersion);
     }
     info->dwBuildNumber = 9200;
     info->dwPlatformId = 2;
@@ -90,8 +88,8 @@ BOOL GetVersionExA(OSVERSIONINFOA* info) {
 }
 
 int rand_s(unsigned int* value) {
-    if (randomOverride) {
-        return randomOverride(value);
+    if (const auto source = testSeams().randS) {
+        return source(value);
     }
     unsigned int drawn = 0;
     if (getrandom(&drawn, sizeof drawn, 0) != static_cast<ssize_t>(sizeof drawn)) {
@@ -112,12 +110,5 @@ std::uint64_t physicalMemoryBytes() {
 }
 
 #endif
-
-void test_hooks::overrideReportedVersion(VersionSource source) {
-    versionOverride = source;
-}
-void test_hooks::overrideRandS(RandomSource source) {
-    randomOverride = source;
-}
 
 }  // namespace platform

@@ -21,12 +21,4 @@ int rand_s(unsigned int* value);
 // Installed physical memory in bytes, 0 when the system does not say.
 std::uint64_t physicalMemoryBytes();
 
-namespace test_hooks {
-// Replace the system's answers with a test's own; null restores the system's.
-using VersionSource = void (*)(DWORD* major, DWORD* minor);
-using RandomSource = int (*)(unsigned int* value);
-void overrideReportedVersion(VersionSource source);
-void overrideRandS(RandomSource source);
-}  // namespace test_hooks
-
 }  // namespace platform

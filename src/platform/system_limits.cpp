@@ -16,9 +16,10 @@
 #include "platform/cgroup_memory.h"
 #endif
 
+#include "platform/test_seams.h"
+
 namespace platform {
 namespace {
-std::string systemFileRoot;
 
 // Each keepSmaller keeps the smaller limit, the one already held on a tie.
 void keepSmaller(std::optional<MemoryLimit>& smallest, MemoryLimitSource source,
@@ -64,7 +65,8 @@ void keepSmaller(std::optional<ThreadLimit>& smallest, ThreadLimitSource source,
 }
 
 fs::path systemPath(std::string_view absolutePath) {
-    const fs::path root = systemFileRoot.empty() ? fs::path("/") : fs::path(systemFileRoot);
+    const std::string& fakeRoot = testSeams().systemFileRoot;
+    const fs::path root = fakeRoot.empty() ? fs::path("/") : fs::path(fakeRoot);
     return root / fs::path(absolutePath).relative_path();
 }
 
@@ -133,9 +135,5 @@ std::optional<ThreadLimit> threadLimit() {
 }
 
 #endif
-
-void test_hooks::setSystemFileRoot(const std::string& root) {
-    systemFileRoot = root;
-}
 
 }  // namespace platform

@@ -35,10 +35,4 @@ struct ThreadLimit {
 // threads one process can create. nullopt where the system sets no such count.
 std::optional<ThreadLimit> threadLimit();
 
-namespace test_hooks {
-// The directory under which /proc and the cgroup file systems are read in place of "/", so that
-// a test can lay out the files it wants the system to say; empty restores the real ones.
-void setSystemFileRoot(const std::string& root);
-}  // namespace test_hooks
-
 }  // namespace platform

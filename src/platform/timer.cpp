@@ -4,10 +4,9 @@
 #include <time.h>
 #endif
 
+#include "platform/test_seams.h"
+
 namespace platform {
-namespace {
-test_hooks::TickCountSource tickCountOverride = nullptr;
-}
 
 #ifdef _WIN32
 
@@ -20,7 +19,8 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 }
 
 DWORD GetTickCount() {
-    return tickCountOverride ? tickCountOverride() : ::GetTickCount();
+    const auto source = testSeams().tickCount;
+    return source ? source() : ::GetTickCount();
 }
 
 #else
@@ -46,8 +46,8 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 }
 
 DWORD GetTickCount() {
-    if (tickCountOverride) {
-        return tickCountOverride();
+    if (const auto source = testSeams().tickCount) {
+        return source();
     }
     // CLOCK_BOOTTIME keeps counting through suspend, like the Windows tick count.
     const long long milliseconds = readClock(CLOCK_BOOTTIME) / 1'000'000;
@@ -55,9 +55,5 @@ DWORD GetTickCount() {
 }
 
 #endif
-
-void test_hooks::overrideTickCount(TickCountSource source) {
-    tickCountOverride = source;
-}
 
 }  // namespace platform

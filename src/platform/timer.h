@@ -13,10 +13,4 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 DWORD GetTickCount();
 
-namespace test_hooks {
-// Replaces the tick count with a test's own answer; null restores the system's.
-using TickCountSource = DWORD (*)();
-void overrideTickCount(TickCountSource source);
-}  // namespace test_hooks
-
 }  // namespace platform

@@ -7,28 +7,20 @@
 #include "platform/console.h"
 #include "tarvix/bench/stopwatch.h"
 #include "tarvix/bench/warm_up.h"
+#include "tarvix/common/test_seams.h"
 
 namespace tarvix {
 
 platform::OutputFile openOutputFile(std::string_view fileName, const RunSettings& run) {
-    platform::OutputFile file;
     if (fileName.empty() || !run.writeToFile) {
-        return file;
+        return {};
     }
-    switch (file.open(std::string(fileName), run.append)) {
-        case platform::OutputFile::OpenResult::opened:
-            return file;
-        case platform::OutputFile::OpenResult::lockedByAnother:
-            failLockedByAnother(fileName);
-        case platform::OutputFile::OpenResult::failed:
-            break;
-    }
-    failOpening(fileName);
+    return openOrFail(fileName, run.append);
 }
 
 void warmUpBehindLabel(std::string_view label) {
     std::cout << labelField(label) << warmUpText << std::flush;
-    warmUp(test_hooks::warmUpIncrements());
+    warmUp(testSeams().warmUpIncrements.value_or(fullWarmUpIncrements));
     std::cout << backspacesOver(warmUpText) << generatingText << std::flush;
 }
 
@@ -42,7 +34,8 @@ Interval timeWorkers(const platform::HANDLE* handles, std::int32_t count) {
         platform::waitForAllThreads(handles, count);
     }
     std::cout << backspacesOver(generatingText);
-    return test_hooks::wallTime(wall);
+    const auto scripted = testSeams().wallTime;
+    return scripted ? scripted() : wall;
 }
 
 void showWriting() {

@@ -13,13 +13,12 @@
 #include "platform/output_file.h"
 #include "platform/system_info.h"
 #include "platform/threads.h"
-#include "tarvix/bench/benchmark_runs.h"
 #include "tarvix/bench/generator_thread.h"
-#include "tarvix/bench/run_failures.h"
 #include "tarvix/bench/run_result.h"
 #include "tarvix/bench/run_settings.h"
 #include "tarvix/bench/run_texts.h"
 #include "tarvix/bench/thread_params.h"
+#include "tarvix/common/program_failures.h"
 
 namespace tarvix {
 
@@ -159,24 +158,25 @@ RunResult summarize(std::string_view label, const Workers<T>& workers, const Run
     return result;
 }
 
-// Measures generator class G with `threadCount` workers (at least 1) and returns its figures,
-// after every worker has ended and everything the run allocated has been released. Ends the
-// process with exit code 1 when its file cannot be opened or written or another program is
-// writing it, when its threads or buffers cannot be had, or when standard output is lost. The
-// caller has made sure beforehand that the run fits the system's limits (run_limits.h).
+// Measures generator class G with `threadCount` workers (at least 1) under `label`, writing
+// `fileName` (none when empty), and returns its figures, after every worker has ended and
+// everything the run allocated has been released. Ends the process with exit code 1 when its file
+// cannot be opened or written or another program is writing it, when its threads or buffers
+// cannot be had, or when standard output is lost. The caller has made sure beforehand that the
+// run fits the system's limits (run_limits.h).
 template <typename G>
-RunResult runBenchmark(std::int32_t threadCount, const RunSettings& run) {
-    using Run = BenchmarkRun<G>;
-    platform::OutputFile file = openOutputFile(Run::fileName, run);
+RunResult runBenchmark(std::string_view label, std::string_view fileName,
+                       std::int32_t threadCount, const RunSettings& run) {
+    platform::OutputFile file = openOutputFile(fileName, run);
     auto workers = prepareWorkers<G>(threadCount, run);
-    warmUpBehindLabel(Run::label);
+    warmUpBehindLabel(label);
     const Interval wall = timeWorkers(workers.handles.get(), threadCount);
     const bool written = writeBuffers(file, workers);
-    const RunResult result = summarize(Run::label, workers, run, wall);
+    const RunResult result = summarize(label, workers, run, wall);
     printResult(result);
     workers = {};
     if (!written) {
-        failWriting(Run::fileName);
+        failWriting(fileName);
     }
     failIfOutputLost();
     return result;

@@ -12,6 +12,7 @@
 #include "platform/threads.h"
 #include "tarvix/bench/stopwatch.h"
 #include "tarvix/bench/thread_params.h"
+#include "tarvix/common/test_seams.h"
 
 namespace tarvix {
 
@@ -54,6 +55,12 @@ Interval timedPass(G& generator, ThreadParams<T>& params, std::int64_t elementCo
     return elapsed;
 }
 
+// The pass time to report: a test's script for this worker and pass, else the measured one.
+inline Interval reportedPassTime(Interval measured, std::uint32_t threadIndex, std::int32_t pass) {
+    const auto scripted = testSeams().passTimes;
+    return scripted ? scripted(threadIndex, pass) : measured;
+}
+
 // The worker's passes: keeps the shortest in bestPass and, in whole milliseconds, in bestMs, and
 // the generator's failure counts, totals over all passes so far, in invalid and exceeded. The
 // shortest in counts is also the shortest in whole milliseconds, which never decrease as the
@@ -63,8 +70,8 @@ void runPasses(G& generator, ThreadParams<T>& params) {
     const std::int64_t elementCount = params.bufferSize / static_cast<std::int64_t>(sizeof(T));
     Interval best{std::numeric_limits<std::int64_t>::max(), 1};
     for (std::int32_t pass = 0; pass < params.iterations; ++pass) {
-        const Interval time = test_hooks::passTime(timedPass(generator, params, elementCount),
-                                                   params.threadIndex, pass);
+        const Interval time = reportedPassTime(timedPass(generator, params, elementCount),
+                                               params.threadIndex, pass);
         if (time.counts < best.counts) {
             best = time;
         }

@@ -2,13 +2,75 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "platform/system_limits.h"
 #include "platform/threads.h"
-#include "tarvix/bench/run_failures.h"
 #include "tarvix/bench/thread_params.h"
+#include "tarvix/common/program_failures.h"
 
 namespace tarvix {
+namespace {
+// A small amount shows as at least 1 MByte rather than as 0.
+std::string megabytesRoundedUp(std::uint64_t bytes) {
+    constexpr auto perMByte = static_cast<std::uint64_t>(bytesPerMByte);
+    return std::to_string((bytes + perMByte - 1) / perMByte);
+}
+
+const char* threadLimitName(platform::ThreadLimitSource source) {
+    switch (source) {
+        case platform::ThreadLimitSource::threadsMax:
+            return "kernel.threads-max";
+        case platform::ThreadLimitSource::pidMax:
+            return "kernel.pid_max";
+        case platform::ThreadLimitSource::processLimit:
+            break;
+    }
+    return "RLIMIT_NPROC";
+}
+
+const char* memoryLimitName(platform::MemoryLimitSource source) {
+    switch (source) {
+        case platform::MemoryLimitSource::physicalMemory:
+            return "den Arbeitsspeicher";
+        case platform::MemoryLimitSource::availableMemory:
+            return "den verfügbaren Arbeitsspeicher";
+        case platform::MemoryLimitSource::memoryCgroup:
+            break;
+    }
+    return "den freien Speicher der cgroup";
+}
+
+[[noreturn]] void failThreadsBeyondLimit(std::int32_t threadCount,
+                                         const platform::ThreadLimit& limit) {
+    failWith("FEHLER: " + std::to_string(threadCount) + " Threads übersteigen die Höchstzahl von " +
+             std::to_string(limit.threads) + " Threads (" + threadLimitName(limit.source) + ").");
+}
+
+// `requiredBytes` is everything the runs allocate (runMemoryBytes).
+[[noreturn]] void failMemoryBeyondLimit(std::int32_t threadCount, const RunSettings& run,
+                                        std::uint64_t requiredBytes,
+                                        const platform::MemoryLimit& limit) {
+    const std::string threads = std::to_string(threadCount);
+    std::string request;
+    if (run.writeToMemory) {
+        request = threads + " x " + megabytes(run.bufferSize) + " MByte";
+        const auto workers = static_cast<std::uint64_t>(threadCount);
+        const auto perBuffer = static_cast<std::uint64_t>(run.bufferSize);
+        // Divided rather than multiplied: workers x bytes may exceed 64 bits.
+        if (workers > 0 && perBuffer <= limit.bytes / workers) {
+            // The buffers alone would fit; the workers' records tip the balance.
+            request += " samt Verwaltungsdaten (" +
+                       megabytesRoundedUp(requiredBytes - workers * perBuffer) + " MByte)";
+        }
+    } else {
+        request = "Verwaltungsdaten von " + threads + " Threads (" +
+                  megabytesRoundedUp(requiredBytes) + " MByte)";
+    }
+    failWith("FEHLER: " + request + " übersteigen " + memoryLimitName(limit.source) + " von " +
+             megabytes(static_cast<std::int64_t>(limit.bytes)) + " MByte.");
+}
+}  // namespace
 
 std::uint64_t runMemoryBytes(std::int32_t threadCount, const RunSettings& run) {
     // Every worker's record is of one size, whatever its value type: the buffer is a pointer.

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "tarvix/bench/pass_spread.h"
-#include "tarvix/bench/stopwatch.h"
+#include "tarvix/common/interval.h"
 
 namespace tarvix {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tarvix/bench/stopwatch.h"
+#include "tarvix/common/interval.h"
 
 namespace tarvix {
 

@@ -11,14 +11,6 @@ std::int64_t readCounter() {
 }
 }  // namespace
 
-std::int64_t Interval::wholeMilliseconds() const {
-    return Stopwatch::millisecondsBetween(0, counts, frequency);
-}
-
-double Interval::seconds() const {
-    return static_cast<double>(counts) / static_cast<double>(frequency);
-}
-
 Stopwatch::Stopwatch(Interval& elapsed) : elapsed_(elapsed), start_(readCounter()) {}
 
 Stopwatch::~Stopwatch() {
@@ -26,11 +18,6 @@ Stopwatch::~Stopwatch() {
     platform::LARGE_INTEGER frequency{};
     platform::QueryPerformanceFrequency(&frequency);
     elapsed_ = {end - start_, frequency.QuadPart};
-}
-
-std::int64_t Stopwatch::millisecondsBetween(std::int64_t start, std::int64_t end,
-                                            std::int64_t frequency) {
-    return (end - start) * 1000 / frequency;
 }
 
 }  // namespace tarvix

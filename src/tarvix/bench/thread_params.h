@@ -6,7 +6,7 @@
 
 #include "platform/memory.h"
 #include "platform/threads.h"
-#include "tarvix/bench/stopwatch.h"
+#include "tarvix/common/interval.h"
 
 namespace tarvix {
 

@@ -9,7 +9,6 @@
 #include "platform/console.h"
 #include "platform/processor.h"
 #include "platform/system_info.h"
-#include "tarvix/driver/settings.h"
 
 namespace tarvix {
 namespace {
@@ -42,9 +41,9 @@ void printReportLine(std::string_view label, std::string_view value) {
 
 }  // namespace
 
-void printCpuFeatures() {
+void printCpuFeatures(std::int32_t verbosity) {
     const std::uint32_t features = platform::cpuid(1, 0).ecx;
-    if (settings.verbosity < 2) {
+    if (verbosity < 2) {
         return;
     }
     platform::SYSTEM_INFO systemInfo{};

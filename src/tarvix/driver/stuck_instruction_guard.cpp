@@ -6,11 +6,12 @@
 
 #include "platform/console.h"
 #include "platform/processor.h"
+#include "tarvix/common/test_seams.h"
 
 namespace tarvix {
 namespace {
 std::optional<generators::StuckInstruction> findStuckInstruction() {
-    if (const auto check = test_hooks::stuckInstructionCheck()) {
+    if (const auto check = testSeams().stuckInstructionCheck) {
         return check();
     }
     return generators::findStuckInstruction<platform::HardwareRandomInstruction>();

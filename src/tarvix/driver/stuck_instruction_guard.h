@@ -19,17 +19,4 @@ void refuseStuckInstruction();
 // "FEHLER: TARVIX liefert immer denselben Wert (0xFFFF bei 16 Bit)."
 std::string stuckInstructionLine(const generators::StuckInstruction& stuck);
 
-namespace test_hooks {
-// What the guard finds, in place of drawing through the processor's instruction; null restores
-// the instruction. Read and written on the main thread only.
-using StuckInstructionCheck = std::optional<generators::StuckInstruction> (*)();
-inline StuckInstructionCheck& stuckInstructionCheck() {
-    static StuckInstructionCheck check = nullptr;
-    return check;
-}
-inline void setStuckInstructionCheck(StuckInstructionCheck check) {
-    stuckInstructionCheck() = check;
-}
-}  // namespace test_hooks
-
 }  // namespace tarvix

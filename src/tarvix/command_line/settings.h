@@ -8,15 +8,15 @@
 
 namespace tarvix {
 
-// The process-wide settings. Written on the main thread while the command line is read and
-// prepared; read-only once the first run has begun, when the worker threads read them too.
+// The settings of the command line, in the units the user gave them. Only the option loop writes
+// them; planCall turns them once into the call's plan, which is what every later step reads.
 struct Settings {
     static constexpr int maxThreadCounts = 256;
     static constexpr std::int64_t defaultBufferSize = 256;
     static constexpr std::int32_t defaultIterations = 12;
 
-    // MByte while the command line is read; bytes from the driver's conversion on. 64 bits wide,
-    // so that buffers of 2048 MByte and more keep their true byte count.
+    // MByte per worker. 64 bits wide, so that buffers of 2048 MByte and more keep their true byte
+    // count once the plan converts it.
     std::int64_t bufferSize = defaultBufferSize;
     bool writeToFile = true;
     bool bindToCore = true;
@@ -34,7 +34,5 @@ struct Settings {
     std::string jsonFile;
     std::string csvFile;
 };
-
-extern Settings settings;
 
 }  // namespace tarvix

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvix/driver/measurement_record.h"
+#include "tarvix/results/measurement_record.h"
 
 namespace tarvix {
 

@@ -1,15 +1,15 @@
-#include "tarvix/driver/option_loop.h"
+#include "tarvix/command_line/option_loop.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
 
-#include "tarvix/bench/run_failures.h"
-#include "tarvix/driver/help_text.h"
-#include "tarvix/driver/option_codes.h"
-#include "tarvix/driver/option_parser.h"
-#include "tarvix/driver/settings.h"
+#include "tarvix/common/program_failures.h"
+#include "tarvix/command_line/help_text.h"
+#include "tarvix/command_line/option_codes.h"
+#include "tarvix/command_line/option_parser.h"
+#include "tarvix/command_line/settings.h"
 
 namespace tarvix {
 namespace {
@@ -35,7 +35,7 @@ std::int32_t atLeastOneOr(std::int32_t value, std::int32_t fallback) {
 }
 
 // Counts beyond the table's room are dropped without a word.
-void addThreadCount(const char* argument) {
+void addThreadCount(Settings& settings, const char* argument) {
     if (settings.numThreadCounts >= Settings::maxThreadCounts) {
         return;
     }
@@ -61,13 +61,14 @@ std::int32_t optionNumber(const char* text) {
     return static_cast<std::int32_t>(number);
 }
 
-void applyOption(std::int32_t result, const char* argument) {
+void applyOption(Settings& settings, std::int32_t result, const char* argument,
+                 bool errorsReported) {
     switch (result) {
         case helpLong:
         case helpShort:
             showHelp(0);
         case helpQuestion:
-            showHelp(optionErrorsReported > 0 ? 1 : 0);
+            showHelp(errorsReported ? 1 : 0);
         case noWriteLong:
             settings.writeToFile = false;
             return;
@@ -83,7 +84,7 @@ void applyOption(std::int32_t result, const char* argument) {
             return;
         case threadsLong:
         case threadsShort:
-            addThreadCount(argument);
+            addThreadCount(settings, argument);
             return;
         case appendLong:
             settings.append = true;
@@ -116,14 +117,16 @@ void applyOption(std::int32_t result, const char* argument) {
     }
 }
 
-void readCommandLine(int argc, char** argv) {
+Settings readCommandLine(int argc, char** argv) {
+    Settings settings;
+    OptionScanner scanner;
     for (;;) {
         std::int32_t longIndex = 0;
-        const std::int32_t result = nextOption(argc, argv, &longIndex);
+        const std::int32_t result = scanner.nextOption(argc, argv, &longIndex);
         if (result == noMoreOptions) {
-            return;
+            return settings;
         }
-        applyOption(result, optionArgument);
+        applyOption(settings, result, scanner.optionArgument, scanner.optionErrorsReported > 0);
     }
 }
 

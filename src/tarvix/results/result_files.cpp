@@ -1,11 +1,11 @@
-#include "tarvix/driver/result_files.h"
+#include "tarvix/results/result_files.h"
 
 #include <iomanip>
 #include <map>
 #include <sstream>
 
-#include "tarvix/driver/json_text.h"
-#include "tarvix/driver/weak_figures.h"
+#include "tarvix/results/json_text.h"
+#include "tarvix/results/weak_figures.h"
 
 namespace tarvix {
 namespace {

@@ -1,4 +1,4 @@
-#include "tarvix/driver/json_text.h"
+#include "tarvix/results/json_text.h"
 
 #include <charconv>
 #include <cmath>

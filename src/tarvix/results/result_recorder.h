@@ -6,8 +6,8 @@
 
 #include "platform/output_file.h"
 #include "tarvix/bench/run_result.h"
-#include "tarvix/driver/measurement_record.h"
-#include "tarvix/driver/settings.h"
+#include "tarvix/plan/call_plan.h"
+#include "tarvix/results/measurement_record.h"
 
 namespace tarvix {
 
@@ -17,9 +17,7 @@ namespace tarvix {
 // does nothing at all.
 class ResultRecorder {
   public:
-    // `settings` as the command line left them (the buffer size still in MByte); `commandLine`
-    // the words as given, the program name first.
-    ResultRecorder(const Settings& settings, const std::vector<std::string>& commandLine);
+    explicit ResultRecorder(const CallPlan& plan);
 
     // Opens (and empties) the files; ends the program with exit code 1 when one cannot be opened.
     void openFiles();

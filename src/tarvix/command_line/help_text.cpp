@@ -1,4 +1,4 @@
-#include "tarvix/driver/help_text.h"
+#include "tarvix/command_line/help_text.h"
 
 #include <initializer_list>
 #include <iostream>
@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "tarvix/driver/version.h"
+#include "tarvix/common/version.h"
 
 namespace tarvix {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "tarvix/driver/measurement_record.h"
+#include "tarvix/results/measurement_record.h"
 
 namespace tarvix {
 

@@ -1,4 +1,4 @@
-#include "tarvix/driver/weak_figures.h"
+#include "tarvix/results/weak_figures.h"
 
 #include <cmath>
 #include <iomanip>

@@ -1,0 +1,68 @@
+#include "tarvix/common/program_failures.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "platform/console.h"
+
+namespace tarvix {
+
+void failWith(const std::string& line) {
+    platform::printLine(std::cerr, line);
+    std::exit(1);
+}
+
+std::string megabytes(std::int64_t bytes) {
+    return std::to_string(bytes / bytesPerMByte);
+}
+
+void failOpening(std::string_view fileName) {
+    failWith("FEHLER: Öffnen von " + std::string(fileName) + " fehlgeschlagen.");
+}
+
+void failLockedByAnother(std::string_view fileName) {
+    failWith("FEHLER: " + std::string(fileName) +
+             " wird bereits von einem anderen Prozess geschrieben.");
+}
+
+void failWriting(std::string_view fileName) {
+    failWith("FEHLER: Schreiben von " + std::string(fileName) + " fehlgeschlagen.");
+}
+
+void failAllocatingRecords(std::int32_t threadCount) {
+    failWith("FEHLER: Speicher für " + std::to_string(threadCount) + " Threads nicht verfügbar.");
+}
+
+void failAllocatingBuffer(std::int32_t threadIndex, std::int64_t bufferSize) {
+    failWith("FEHLER: Puffer von " + megabytes(bufferSize) + " MByte für Thread " +
+             std::to_string(threadIndex) + " nicht verfügbar.");
+}
+
+void failCreatingThread(std::int32_t threadIndex) {
+    failWith("FEHLER: Erzeugen von Thread " + std::to_string(threadIndex) + " fehlgeschlagen.");
+}
+
+platform::OutputFile openOrFail(std::string_view fileName, bool append) {
+    platform::OutputFile file;
+    switch (file.open(std::string(fileName), append)) {
+        case platform::OutputFile::OpenResult::opened:
+            return file;
+        case platform::OutputFile::OpenResult::lockedByAnother:
+            failLockedByAnother(fileName);
+        case platform::OutputFile::OpenResult::failed:
+            break;
+    }
+    failOpening(fileName);
+}
+
+void failIfOutputLost() {
+    std::cout.flush();
+    // The stream's state shows a failed flush; stdout's own error flag shows a write that the
+    // C run time's buffer took and could not pass on.
+    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        failWith("FEHLER: Ausgabe fehlgeschlagen.");
+    }
+}
+
+}  // namespace tarvix

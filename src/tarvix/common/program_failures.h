@@ -1,0 +1,39 @@
+// The ways the program ends when it cannot go on: each prints one German line on standard error
+// and ends the process with exit code 1. The runs, the result files and the driver all end this
+// way, so the lines are written here once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/output_file.h"
+
+namespace tarvix {
+
+inline constexpr std::int64_t bytesPerMByte = 1'048'576;
+
+// Prints `line` (UTF-8) on standard error and ends the process with exit code 1.
+[[noreturn]] void failWith(const std::string& line);
+
+[[noreturn]] void failOpening(std::string_view fileName);
+// Another program holds the file's lock; nothing of the file has been changed.
+[[noreturn]] void failLockedByAnother(std::string_view fileName);
+[[noreturn]] void failWriting(std::string_view fileName);
+[[noreturn]] void failAllocatingRecords(std::int32_t threadCount);
+[[noreturn]] void failAllocatingBuffer(std::int32_t threadIndex, std::int64_t bufferSize);
+[[noreturn]] void failCreatingThread(std::int32_t threadIndex);
+
+// Opens `fileName` for this program alone, emptied or, with `append`, for appending. Ends the
+// program, before changing a byte of the file, when it cannot be opened or another program is
+// writing it.
+platform::OutputFile openOrFail(std::string_view fileName, bool append);
+
+// Ends the program when anything written to standard output so far has been lost (a full
+// disk, a closed stream): the results would be gone without a word.
+void failIfOutputLost();
+
+// `bytes` in whole MByte, truncated.
+std::string megabytes(std::int64_t bytes);
+
+}  // namespace tarvix

@@ -1,7 +1,0 @@
-#include "tarvix/driver/settings.h"
-
-namespace tarvix {
-
-Settings settings;
-
-}  // namespace tarvix

@@ -1,0 +1,45 @@
+// The plan of one call of the program: what the command line asked for, in the form that every
+// step after the option loop reads. It is made once, before anything is printed or opened, and
+// never changes; the rules that turn the user's words into it live in one place (planCall).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "generators/hardware_rng_support.h"
+#include "tarvix/bench/run_settings.h"
+#include "tarvix/plan/run_table.h"
+
+namespace tarvix {
+
+struct CallPlan {
+    // How every run is made: the buffer size in bytes, the passes, the effective switches.
+    RunSettings run;
+    // The buffer size as the user gave it, for the verbose header and the result files.
+    std::int64_t bufferMbyte = 0;
+    // The thread counts in use, in the order given; at least one.
+    std::vector<std::int32_t> threadCounts;
+    // The runs of every thread count, in run order.
+    std::vector<const RunRow*> runs;
+    std::int32_t verbosity = 0;
+    generators::VendorCheck vendorCheck = generators::VendorCheck::required;
+    // The result files that --json and --csv name; empty when not asked for.
+    std::string jsonFile;
+    std::string csvFile;
+    // The command line as given: the program name, then every word after it.
+    std::string executable;
+    std::vector<std::string> arguments;
+
+    std::int32_t largestThreadCount() const {
+        return *std::max_element(threadCounts.begin(), threadCounts.end());
+    }
+
+    bool runsExecute(Instruction instruction) const {
+        return std::any_of(runs.begin(), runs.end(),
+                           [&](const RunRow* row) { return row->instruction == instruction; });
+    }
+};
+
+}  // namespace tarvix

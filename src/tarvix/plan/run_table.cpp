@@ -1,0 +1,96 @@
+#include "tarvix/plan/run_table.h"
+
+#include <array>
+
+#include "generators/dummy_byte_generator.h"
+#include "generators/hardware_generators.h"
+#include "generators/hardware_seed_generators.h"
+#include "generators/hardware_seed_support.h"
+#include "generators/mersenne_twister.h"
+#include "generators/multiplicative_congruential.h"
+#include "generators/multiply_with_carry.h"
+#include "generators/pcg64.h"
+#include "generators/system_random.h"
+#include "generators/xoshiro256.h"
+#include "tarvix/bench/benchmark_run.h"
+#if TARVIX_CIPHER_GENERATORS
+#include "generators/aes128_ctr.h"
+#include "generators/chacha20.h"
+#endif
+
+namespace tarvix {
+namespace {
+
+template <typename G>
+constexpr RunRow row(std::string_view label, std::string_view fileName, RunGroup group,
+                     Instruction instruction = Instruction::none) {
+    return {label, fileName, group, instruction, &runBenchmark<G>};
+}
+
+using enum RunGroup;
+using enum Instruction;
+using namespace generators;
+
+constexpr auto table = std::to_array<RunRow>({
+    row<DummyByteGenerator>("Dummy Byte", {}, standard),
+    row<MultiplyWithCarry>("Marsaglia", "mwc.dat", standard),
+    row<MultiplicativeCongruential<1>>("MCG", "mcg.dat", standard),
+    row<MersenneTwister>("Mersenne-Twister", "mt.dat", standard),
+    row<Tarvix16>("tarvix16", "tarvix16.dat", standard, hardwareRandom),
+    row<Tarvix32>("tarvix32", "tarvix32.dat", standard, hardwareRandom),
+    row<Tarvix64>("tarvix64", "tarvix64.dat", standard, hardwareRandom),
+    row<SystemRandom>("getrandom", "getrandom.dat", added),
+#if TARVIX_CIPHER_GENERATORS
+    row<ChaCha20>("ChaCha20", "chacha20.dat", added),
+    row<Aes128Ctr>("AES-128-CTR", "aes128ctr.dat", added),
+#endif
+    row<Xoshiro256StarStar>("xoshiro256**", "xoshiro256.dat", added),
+    row<Pcg64>("PCG64", "pcg64.dat", added),
+    row<TarvixSeed16>("tarvixseed16", "tarvixseed16.dat", added, hardwareSeed),
+    row<TarvixSeed32>("tarvixseed32", "tarvixseed32.dat", added, hardwareSeed),
+    row<TarvixSeed64>("tarvixseed64", "tarvixseed64.dat", added, hardwareSeed),
+});
+
+bool instructionUsable(Instruction instruction, const RunConditions& conditions) {
+    switch (instruction) {
+        case Instruction::hardwareRandom:
+            return conditions.hardwareRandomUsable;
+        case Instruction::hardwareSeed:
+            return conditions.hardwareSeedUsable;
+        case Instruction::none:
+            break;
+    }
+    return true;
+}
+
+bool takesPlace(const RunRow& row, const RunConditions& conditions) {
+    return (row.group == RunGroup::standard || conditions.moreGenerators) &&
+           instructionUsable(row.instruction, conditions);
+}
+
+}  // namespace
+
+std::span<const RunRow> runTable() {
+    return table;
+}
+
+RunConditions conditionsOnThisProcessor(generators::VendorCheck check, bool moreGenerators) {
+    RunConditions conditions;
+    conditions.hardwareRandomUsable = generators::hardwareRngUsable(check);
+    conditions.hardwareSeedUsable =
+        generators::vendorTrusted(check) && generators::hardwareSeedReported();
+    conditions.moreGenerators = moreGenerators;
+    return conditions;
+}
+
+std::vector<const RunRow*> runsTakingPlace(const RunConditions& conditions) {
+    std::vector<const RunRow*> runs;
+    for (const RunRow& candidate : table) {
+        if (takesPlace(candidate, conditions)) {
+            runs.push_back(&candidate);
+        }
+    }
+    return runs;
+}
+
+}  // namespace tarvix

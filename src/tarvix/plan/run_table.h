@@ -1,0 +1,56 @@
+// The program's runs, one row each, in the order in which every thread count runs them: the
+// generator class behind each, its label, its output file and when it takes place. Every other
+// part of the program learns which runs exist from here.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "generators/hardware_rng_support.h"
+#include "tarvix/bench/run_result.h"
+#include "tarvix/bench/run_settings.h"
+
+namespace tarvix {
+
+// The runs of every call, and those that --more-generators adds after them.
+enum class RunGroup { standard, added };
+
+// The instruction beyond the baseline that a run's generator executes: the run takes place only
+// on a processor where the program may use it.
+enum class Instruction { none, hardwareRandom, hardwareSeed };
+
+struct RunRow {
+    std::string_view label;
+    // Empty: the run writes no file, whatever the settings say.
+    std::string_view fileName;
+    RunGroup group;
+    Instruction instruction;
+    // The benchmark run over the row's generator class.
+    RunResult (*measure)(std::string_view label, std::string_view fileName,
+                         std::int32_t threadCount, const RunSettings& run);
+
+    RunResult run(std::int32_t threadCount, const RunSettings& settings) const {
+        return measure(label, fileName, threadCount, settings);
+    }
+};
+
+// Every run the program knows, in run order.
+std::span<const RunRow> runTable();
+
+// What decides which runs take place.
+struct RunConditions {
+    bool hardwareRandomUsable = false;
+    bool hardwareSeedUsable = false;
+    bool moreGenerators = false;
+};
+
+// This processor's answers under the vendor rule `check`: the random-number instruction as the
+// support test asks for it, the seed instruction under the same vendor rule.
+RunConditions conditionsOnThisProcessor(generators::VendorCheck check, bool moreGenerators);
+
+// The rows that take place under `conditions`, in table order.
+std::vector<const RunRow*> runsTakingPlace(const RunConditions& conditions);
+
+}  // namespace tarvix
