@@ -5,48 +5,29 @@
 #include <string>
 #include <vector>
 
-#include "generators/hardware_seed_support.h"
 #include "program_output.h"
 #include "support/process.h"
-#include "tarvix/driver/more_generators.h"
 
 namespace {
 
 using e2e::runsText;
-using e2e::runText;
 using e2e::withResultsMasked;
 
-// The runs that the option adds to one thread count, in their order, and their files.
+// The runs that the option adds to one thread count on this machine, in their order.
+std::vector<e2e::ExpectedRun> addedRuns() {
+    return e2e::expectedAddedRuns(e2e::onThisMachine(false, true));
+}
+
 std::vector<std::string> addedLabels() {
-    std::vector<std::string> labels{"getrandom"};
-#if TARVIX_CIPHER_GENERATORS
-    labels.insert(labels.end(), {"ChaCha20", "AES-128-CTR"});
-#endif
-    labels.insert(labels.end(), {"xoshiro256**", "PCG64"});
-    if (tarvix::seedRunsTakePlace()) {
-        labels.insert(labels.end(), {"tarvixseed16", "tarvixseed32", "tarvixseed64"});
+    std::vector<std::string> labels;
+    for (const e2e::ExpectedRun& run : addedRuns()) {
+        labels.push_back(run.label);
     }
     return labels;
 }
 
-std::vector<std::string> addedFiles() {
-    std::vector<std::string> files{"getrandom.dat"};
-#if TARVIX_CIPHER_GENERATORS
-    files.insert(files.end(), {"chacha20.dat", "aes128ctr.dat"});
-#endif
-    files.insert(files.end(), {"xoshiro256.dat", "pcg64.dat"});
-    if (tarvix::seedRunsTakePlace()) {
-        files.insert(files.end(), {"tarvixseed16.dat", "tarvixseed32.dat", "tarvixseed64.dat"});
-    }
-    return files;
-}
-
 std::string addedRunsText(int threads) {
-    std::string text;
-    for (const std::string& label : addedLabels()) {
-        text += runText("  " + label + std::string(18 - label.size(), ' ') + " ", threads);
-    }
-    return text;
+    return e2e::runsText(addedRuns(), threads, threads > 0);
 }
 
 class MoreGenerators : public e2e::ProgramTest {};
@@ -58,10 +39,12 @@ TEST_F(MoreGenerators, FollowTheOtherRunsOfEveryThreadCountAndWriteTheirFiles) {
     EXPECT_EQ(withResultsMasked(result.standardOutput),
               runsText(1) + addedRunsText(1) + runsText(2) + addedRunsText(2));
     // The second count's two workers replace the first count's files.
-    std::size_t files = 3 + (generators::hardwareRngSupported() ? 3 : 0);
-    for (const std::string& name : addedFiles()) {
-        EXPECT_EQ(std::filesystem::file_size(file(name)), 2'097'152u) << name;
-        ++files;
+    std::size_t files = 0;
+    for (const e2e::ExpectedRun& run : e2e::expectedRuns(e2e::onThisMachine(false, true))) {
+        if (!run.fileName.empty()) {
+            EXPECT_EQ(std::filesystem::file_size(file(run.fileName)), 2'097'152u) << run.fileName;
+            ++files;
+        }
     }
     EXPECT_EQ(e2e::entriesIn(directory_.path()), files);
 }
@@ -102,11 +85,12 @@ TEST_F(MoreGenerators, WithTheVendorCheckSkippedTheSeedRunsFollowTheReport) {
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     const std::vector<std::string> seedFiles{"tarvixseed16.dat", "tarvixseed32.dat",
                                              "tarvixseed64.dat"};
+    const bool seedReported = e2e::processorReportsHardwareSeed();
     for (const std::string& name : seedFiles) {
-        EXPECT_EQ(std::filesystem::exists(file(name)), generators::hardwareSeedReported()) << name;
+        EXPECT_EQ(std::filesystem::exists(file(name)), seedReported) << name;
     }
     EXPECT_EQ(result.standardOutput.find("  tarvixseed16       ") != std::string::npos,
-              generators::hardwareSeedReported());
+              seedReported);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "generators/hardware_rng_support.h"
+#include "e2e/expected_runs.h"
 #include "support/process.h"
 #include "support/result_line.h"
 
@@ -57,11 +57,16 @@ inline const std::string bannerAndUsage =
     "     Diese Hilfe anzeigen\n"
     "\n";
 
+// "  " + the label left-aligned in 18 columns + " ": where a run's line begins.
+inline std::string labelField(const std::string& label) {
+    return "  " + label + std::string(label.size() < 18 ? 18 - label.size() : 0, ' ') + " ";
+}
+
 // The labels of the software runs in their fields, in the order the program runs them.
-inline const std::string dummyByteLabel = "  Dummy Byte         ";
-inline const std::string marsagliaLabel = "  Marsaglia          ";
-inline const std::string mcgLabel = "  MCG                ";
-inline const std::string mersenneTwisterLabel = "  Mersenne-Twister   ";
+inline const std::string dummyByteLabel = labelField("Dummy Byte");
+inline const std::string marsagliaLabel = labelField("Marsaglia");
+inline const std::string mcgLabel = labelField("MCG");
+inline const std::string mersenneTwisterLabel = labelField("Mersenne-Twister");
 
 // Each result line of `output` as "<result>\n": its times and rates differ from run to run.
 inline std::string withResultsMasked(const std::string& output) {
@@ -80,30 +85,20 @@ inline std::string runText(const std::string& labelField, int writes) {
     return text + "<result>\n";
 }
 
-// The four software runs of one thread count with `threads` workers each, `writes` false when no
-// file is written.
-inline std::string softwareRunsText(int threads, bool writes = true) {
-    const int perRun = writes ? threads : 0;
-    return runText(dummyByteLabel, 0) + runText(marsagliaLabel, perRun) +
-           runText(mcgLabel, perRun) + runText(mersenneTwisterLabel, perRun);
-}
-
-// The three hardware runs of one thread count, after the software runs.
-inline std::string hardwareRunsText(int threads, bool writes = true) {
-    const int perRun = writes ? threads : 0;
+// The console bytes of `runs` with `threads` workers each, `writes` false when no file is
+// written.
+inline std::string runsText(const std::vector<ExpectedRun>& runs, int threads, bool writes) {
     std::string text;
-    for (const char* label :
-         {"  tarvix16           ", "  tarvix32           ", "  tarvix64           "}) {
-        text += runText(label, perRun);
+    for (const ExpectedRun& run : runs) {
+        text += runText(labelField(run.label), writes && !run.fileName.empty() ? threads : 0);
     }
     return text;
 }
 
-// The runs of one thread count as the program makes them by default: the software runs and, on
-// a processor that passes the support test, the hardware runs.
+// The runs of one thread count as the program makes them on this machine without options that
+// change the runs.
 inline std::string runsText(int threads, bool writes = true) {
-    return softwareRunsText(threads, writes) +
-           (generators::hardwareRngSupported() ? hardwareRunsText(threads, writes) : "");
+    return runsText(expectedRuns(onThisMachine(false, false)), threads, writes);
 }
 
 inline std::size_t entriesIn(const std::filesystem::path& directory) {

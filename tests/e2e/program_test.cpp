@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <string>
 
-#include "generators/hardware_rng_support.h"
 #include "program_output.h"
 #include "support/process.h"
 
@@ -21,9 +20,11 @@ TEST(Program, SmallRunMeasuresEveryGeneratorInOrderAndWritesTheirFiles) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(withResultsMasked(result.standardOutput), runsText(1));
-    std::vector<std::string> files = {"mwc.dat", "mcg.dat", "mt.dat"};
-    if (generators::hardwareRngSupported()) {
-        files.insert(files.end(), {"tarvix16.dat", "tarvix32.dat", "tarvix64.dat"});
+    std::vector<std::string> files;
+    for (const e2e::ExpectedRun& run : e2e::expectedRuns(e2e::onThisMachine(false, false))) {
+        if (!run.fileName.empty()) {
+            files.push_back(run.fileName);
+        }
     }
     for (const auto& name : files) {
         EXPECT_EQ(fs::file_size(directory.path() / name), 1'048'576u) << name;
@@ -49,7 +50,7 @@ TEST(Program, TwoWorkersWriteTwoBuffersPerFileAndAppendKeepsTheOldBytes) {
 // On this processor, whatever its vendor, the option brings in the three hardware runs after the
 // software runs of every thread count, each writing its workers' buffers.
 TEST(Program, SkippingTheVendorCheckRunsTheHardwareRunsWhereverTheInstructionIsReported) {
-    if (!generators::hardwareRngReported()) {
+    if (!e2e::processorReportsHardwareRandom()) {
         GTEST_SKIP() << "this processor lacks the hardware random-number instruction";
     }
     testsupport::TemporaryDirectory directory;
@@ -59,7 +60,7 @@ TEST(Program, SkippingTheVendorCheckRunsTheHardwareRunsWhereverTheInstructionIsR
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(withResultsMasked(result.standardOutput),
-              e2e::softwareRunsText(2) + e2e::hardwareRunsText(2));
+              e2e::runsText(e2e::expectedRuns(e2e::onThisMachine(true, false)), 2, true));
     for (const char* name : {"tarvix16.dat", "tarvix32.dat", "tarvix64.dat"}) {
         EXPECT_EQ(fs::file_size(directory.path() / name), 2'097'152u) << name;
     }

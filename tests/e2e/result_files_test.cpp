@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "generators/hardware_rng_support.h"
 #include "program_output.h"
 #include "support/process.h"
 
@@ -14,24 +13,20 @@ namespace {
 using e2e::runsText;
 using e2e::withResultsMasked;
 
-struct ExpectedRun {
+struct ExpectedEntry {
     int threads;
     std::string label;
 };
 
 // Every run of the program, in run order, for the thread counts given.
-std::vector<ExpectedRun> expectedRuns(const std::vector<int>& threadCounts) {
-    std::vector<std::string> labels = {"Dummy Byte", "Marsaglia", "MCG", "Mersenne-Twister"};
-    if (generators::hardwareRngSupported()) {
-        labels.insert(labels.end(), {"tarvix16", "tarvix32", "tarvix64"});
-    }
-    std::vector<ExpectedRun> runs;
+std::vector<ExpectedEntry> expectedEntries(const std::vector<int>& threadCounts) {
+    std::vector<ExpectedEntry> entries;
     for (const int threads : threadCounts) {
-        for (const auto& label : labels) {
-            runs.push_back({threads, label});
+        for (const e2e::ExpectedRun& run : e2e::expectedRuns(e2e::onThisMachine(false, false))) {
+            entries.push_back({threads, run.label});
         }
     }
-    return runs;
+    return entries;
 }
 
 class ResultFiles : public e2e::ProgramTest {};
@@ -58,14 +53,14 @@ TEST_F(ResultFiles, ConsoleUnchangedAndEveryRunIsARowAndAnEntry) {
         }
     }
     std::vector<std::string> expectedRowStarts;
-    for (const ExpectedRun& r : expectedRuns({1, 2})) {
+    for (const ExpectedEntry& r : expectedEntries({1, 2})) {
         expectedRowStarts.push_back(std::to_string(r.threads) + "," + r.label + ",");
     }
     EXPECT_EQ(rowStarts, expectedRowStarts);
 
     const std::string json = testsupport::readFile(file("r.json"));
     std::size_t at = 0;
-    for (const ExpectedRun& r : expectedRuns({1, 2})) {
+    for (const ExpectedEntry& r : expectedEntries({1, 2})) {
         const std::string name =
             "\"name\": \"" + r.label + "/threads:" + std::to_string(r.threads) + "\"";
         at = json.find(name, at);
@@ -87,5 +82,48 @@ TEST_F(ResultFiles, AResultFileThatCannotBeOpenedEndsTheProgramBeforeAnyRun) {
         EXPECT_EQ(e2e::entriesIn(directory_.path()), 0u);
     }
 }
+
+// The settings part of the JSON tells the call as the user gave it: the MByte, the passes and the
+// thread counts of the command line (the single count 1 when none is given), whatever the program
+// converts them into for its runs.
+struct SettingsCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string settings;
+};
+
+class ResultFileSettings : public e2e::ProgramTest,
+                           public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(ResultFileSettings, RecordTheCommandLinesFigures) {
+    std::vector<std::string> arguments = GetParam().arguments;
+    arguments.insert(arguments.end(), {"--no-write", "--json", "r.json"});
+    const auto result = run(arguments);
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    const std::string json = testsupport::readFile(file("r.json"));
+    EXPECT_NE(json.find(GetParam().settings), std::string::npos) << json;
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, ResultFileSettings,
+                         ::testing::Values(SettingsCase{"TwoCounts",
+                                                        {"-n", "3", "-i", "2", "-t", "2", "-t",
+                                                         "1"},
+                                                        "    \"settings\": {\n"
+                                                        "      \"buffer_mbyte\": 3,\n"
+                                                        "      \"iterations\": 2,\n"
+                                                        "      \"thread_counts\": [\n"
+                                                        "        2,\n"
+                                                        "        1\n"
+                                                        "      ],\n"
+                                                        "      \"write_to_file\": false,\n"},
+                                           SettingsCase{"NoCount",
+                                                        {"-n", "1", "-i", "1"},
+                                                        "    \"settings\": {\n"
+                                                        "      \"buffer_mbyte\": 1,\n"
+                                                        "      \"iterations\": 1,\n"
+                                                        "      \"thread_counts\": [\n"
+                                                        "        1\n"
+                                                        "      ],\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

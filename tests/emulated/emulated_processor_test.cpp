@@ -135,8 +135,10 @@ TEST_P(EmulatedProgram, RunsTheHardwareRunsExactlyWhereTheyTakePlace) {
                                     GetParam().arguments, directory_.path());
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
+    e2e::RunCircumstances circumstances;
+    circumstances.hardwareInstruction = GetParam().hardwareRuns;
     EXPECT_EQ(e2e::withResultsMasked(result.standardOutput),
-              e2e::softwareRunsText(2) + (GetParam().hardwareRuns ? e2e::hardwareRunsText(2) : ""));
+              e2e::runsText(e2e::expectedRuns(circumstances), 2, true));
 
     for (const char* name : {"mwc.dat", "mcg.dat", "mt.dat"}) {
         EXPECT_EQ(fs::file_size(directory_.path() / name), twoBuffers) << name;

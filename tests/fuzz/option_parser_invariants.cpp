@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "tarvix/driver/option_parser.h"
+#include "tarvix/command_line/option_parser.h"
 
 namespace parserfuzz {
 namespace {
@@ -303,9 +303,9 @@ std::string messageViolation(std::int32_t result, const std::string& written) {
     return "a message of no known kind";
 }
 
-std::string describeCall(std::size_t call, std::int32_t result) {
+std::string describeCall(std::size_t call, std::int32_t result, std::int32_t optionIndex) {
     std::ostringstream text;
-    text << "call " << call + 1 << " (result " << result << ", optionIndex " << tarvix::optionIndex
+    text << "call " << call + 1 << " (result " << result << ", optionIndex " << optionIndex
          << "): ";
     return text.str();
 }
@@ -329,7 +329,7 @@ std::string findInvariantViolation(const CommandLine& commandLine) {
         unsetenv("POSIXLY_CORRECT");
     }
     ArgumentVector vector(commandLine.words);
-    tarvix::test_hooks::resetOptionParser();
+    tarvix::OptionScanner scanner;
     ErrorStreamCapture errors;
     if (!errors.works()) {
         return "the error stream could not be captured";
@@ -339,10 +339,10 @@ std::string findInvariantViolation(const CommandLine& commandLine) {
     // or a whole word.
     const std::size_t callLimit = vector.characterCount() + 1;
     for (std::size_t call = 0; call < callLimit; ++call) {
-        const std::int32_t result = tarvix::nextOption(vector.argc(), vector.argv(), nullptr);
+        const std::int32_t result = scanner.nextOption(vector.argc(), vector.argv(), nullptr);
         // Built only for a report: the fuzzer makes millions of calls.
         const auto problemAt = [&](const std::string& problem) {
-            return describeCall(call, result) + problem;
+            return describeCall(call, result, scanner.optionIndex) + problem;
         };
         if (!isAllowedResult(result)) {
             return problemAt("a result the parser may not return");
@@ -351,14 +351,14 @@ std::string findInvariantViolation(const CommandLine& commandLine) {
             !problem.empty()) {
             return problemAt(problem);
         }
-        if (carriesArgument(result) != (tarvix::optionArgument != nullptr)) {
-            return problemAt(tarvix::optionArgument != nullptr ? "an argument where none belongs"
+        if (carriesArgument(result) != (scanner.optionArgument != nullptr)) {
+            return problemAt(scanner.optionArgument != nullptr ? "an argument where none belongs"
                                                                : "no argument where one belongs");
         }
-        if (tarvix::optionArgument != nullptr && !vector.pointsIntoAWord(tarvix::optionArgument)) {
+        if (scanner.optionArgument != nullptr && !vector.pointsIntoAWord(scanner.optionArgument)) {
             return problemAt("an argument outside the words");
         }
-        if (tarvix::optionIndex < 1 || tarvix::optionIndex > vector.argc()) {
+        if (scanner.optionIndex < 1 || scanner.optionIndex > vector.argc()) {
             return problemAt("optionIndex outside 1.." + std::to_string(vector.argc()));
         }
         if (result == tarvix::noMoreOptions) {

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "generators/hardware_rng_support.h"
 #include "platform/processor.h"
 #include "scripted_instruction.h"
 #include "support/test_hooks.h"
@@ -217,8 +218,7 @@ template <typename G>
 class RealInstruction : public ::testing::Test {
   protected:
     void SetUp() override {
-        constexpr std::uint32_t hardwareRandomBit = 1u << 30;
-        if ((platform::cpuid(1, 0).ecx & hardwareRandomBit) == 0) {
+        if (!generators::hardwareRngReported()) {
             GTEST_SKIP() << "this processor lacks the hardware random-number instruction";
         }
     }

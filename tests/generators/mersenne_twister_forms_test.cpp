@@ -77,11 +77,13 @@ class InOneForm : public ::testing::TestWithParam<Param> {
   protected:
     void useForm(Form form) {
         hooks_.fixSeeds({0xDEADBEEF});
-        hooks_.limitMersenneTwisterForm(form);
+        generators::test_hooks::limitMersenneTwisterForm(form);
         if (generators::twister::activeForm() != form) {
             GTEST_SKIP() << "this processor lacks the form " << formName(form);
         }
     }
+
+    void TearDown() override { generators::test_hooks::limitMersenneTwisterForm(Form::avx2); }
 
     testsupport::TestHooks hooks_;
 };

@@ -55,10 +55,10 @@ class SeedSource : public ::testing::Test {
   protected:
     void SetUp() override {
         calls = {};
-        hooks_.reportVersion(&reportVersion);
-        hooks_.drawRandS(&scriptedRandS);
-        hooks_.tickCount(&scriptedTick);
-        hooks_.drawHardwareRandom32(&scriptedInvalidHardwareDraw);
+        hooks_.platformSeams.reportedVersion = &reportVersion;
+        hooks_.platformSeams.randS = &scriptedRandS;
+        hooks_.platformSeams.tickCount = &scriptedTick;
+        hooks_.platformSeams.hardwareRandom32 = &scriptedInvalidHardwareDraw;
     }
 
     void onWindows(DWORD major, DWORD minor) {

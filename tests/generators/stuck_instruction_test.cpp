@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "generators/hardware_rng_support.h"
 #include "scripted_instruction.h"
 
 namespace {
@@ -122,8 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The processor's own instruction, where CPUID says the processor has it, is not stuck.
 TEST(StuckCheckOnThisProcessor, FindsTheRealInstructionWorking) {
-    constexpr std::uint32_t hardwareRandomBit = 1u << 30;
-    if ((platform::cpuid(1, 0).ecx & hardwareRandomBit) == 0) {
+    if (!generators::hardwareRngReported()) {
         GTEST_SKIP() << "this processor lacks the hardware random-number instruction";
     }
     const auto stuck = generators::findStuckInstruction<platform::HardwareRandomInstruction>();

@@ -44,7 +44,7 @@ class PlayedSystemRandom : public ::testing::Test {
         PlayedSource::position = 0;
         PlayedSource::requests.clear();
         PlayedSource::refuses = false;
-        hooks_.drawSystemRandom(&PlayedSource::deliver);
+        hooks_.platformSeams.systemRandom = &PlayedSource::deliver;
     }
 
     testsupport::TestHooks hooks_;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/process.h"
-#include "tarvix/driver/option_parser.h"
+#include "tarvix/command_line/option_parser.h"
 
 namespace {
 

@@ -55,7 +55,7 @@ class VectorSupport : public ::testing::TestWithParam<VectorCpuid> {
         }
         played = GetParam();
         leaf7Asked = false;
-        hooks_.answerCpuid(&playedCpuid);
+        hooks_.platformSeams.cpuid = &playedCpuid;
     }
 
     testsupport::TestHooks hooks_;

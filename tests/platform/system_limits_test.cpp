@@ -148,7 +148,7 @@ class MemoryLimitTest : public ::testing::Test {
   protected:
     std::optional<platform::MemoryLimit> limitWith(const std::vector<FakeFile>& files) {
         system_.emplace(files);
-        hooks_.readSystemFilesBelow(system_->root());
+        hooks_.platformSeams.systemFileRoot = system_->root().string();
         return platform::memoryLimit();
     }
 
@@ -213,7 +213,7 @@ TEST_P(ThreadLimitTest, IsTheSmallestOfTheKernelsSettingsAndTheProcessLimit) {
     const FakeSystemFiles system(
         {{"/proc/sys/kernel/threads-max", c.threadsMax}, {"/proc/sys/kernel/pid_max", c.pidMax}});
     testsupport::TestHooks hooks;
-    hooks.readSystemFilesBelow(system.root());
+    hooks.platformSeams.systemFileRoot = system.root().string();
     rlimit limit{};
     getrlimit(RLIMIT_NPROC, &limit);
     if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < c.processLimit) {

@@ -3,8 +3,6 @@
 #include <atomic>
 #include <utility>
 
-#include "tarvix/bench/warm_up.h"
-
 namespace testsupport {
 namespace {
 FakeProcessor played{};
@@ -48,60 +46,17 @@ int countedRandS(unsigned int* value) {
 }
 }  // namespace
 
-TestHooks::~TestHooks() {
-    restoreAll();
-}
-
-void TestHooks::restoreAll() {
-    platform::test_hooks::overrideCpuid(nullptr);
-    platform::test_hooks::overrideHardwareRandom32(nullptr);
-    platform::test_hooks::overrideReportedVersion(nullptr);
-    platform::test_hooks::overrideRandS(nullptr);
-    platform::test_hooks::overrideTickCount(nullptr);
-    platform::test_hooks::overrideSystemRandom(nullptr);
-    tarvix::test_hooks::setWarmUpIncrements(tarvix::fullWarmUpIncrements);
-    tarvix::test_hooks::setStuckInstructionCheck(nullptr);
-    tarvix::test_hooks::scriptPassTimes(nullptr);
-    tarvix::test_hooks::scriptWallTime(nullptr);
-    generators::test_hooks::limitMersenneTwisterForm(generators::twister::Form::avx2);
-    platform::test_hooks::setSystemFileRoot("");
-}
-
 void TestHooks::playProcessor(const FakeProcessor& processor) {
     played = processor;
-    answerCpuid(&playedCpuid);
-}
-
-void TestHooks::answerCpuid(platform::test_hooks::CpuidSource source) {
-    platform::test_hooks::overrideCpuid(source);
-}
-
-void TestHooks::reportVersion(platform::test_hooks::VersionSource source) {
-    platform::test_hooks::overrideReportedVersion(source);
-}
-
-void TestHooks::drawRandS(platform::test_hooks::RandomSource source) {
-    platform::test_hooks::overrideRandS(source);
-}
-
-void TestHooks::tickCount(platform::test_hooks::TickCountSource source) {
-    platform::test_hooks::overrideTickCount(source);
-}
-
-void TestHooks::drawHardwareRandom32(platform::test_hooks::HardwareRandom32Source source) {
-    platform::test_hooks::overrideHardwareRandom32(source);
-}
-
-void TestHooks::drawSystemRandom(platform::test_hooks::SystemRandomSource source) {
-    platform::test_hooks::overrideSystemRandom(source);
+    platformSeams.cpuid = &playedCpuid;
 }
 
 void TestHooks::fixSeeds(std::vector<std::uint32_t> values) {
     fixedSeeds = std::move(values);
     nextFixedSeed = 0;
-    answerCpuid(&noHardwareInstruction);
-    reportVersion(&reportWindows7);
-    drawRandS(&nextFromFixedSeeds);
+    platformSeams.cpuid = &noHardwareInstruction;
+    platformSeams.reportedVersion = &reportWindows7;
+    platformSeams.randS = &nextFromFixedSeeds;
 }
 
 std::size_t TestHooks::fixedSeedsDrawn() {
@@ -111,36 +66,12 @@ std::size_t TestHooks::fixedSeedsDrawn() {
 void TestHooks::countSeedsDrawnFromRandS() {
     seedCount = 0;
     playProcessor(amdWithInstruction);
-    reportVersion(&reportWindows8);
-    drawRandS(&countedRandS);
+    platformSeams.reportedVersion = &reportWindows8;
+    platformSeams.randS = &countedRandS;
 }
 
 int TestHooks::seedsDrawn() {
     return seedCount.load();
-}
-
-void TestHooks::shortenWarmUp() {
-    tarvix::test_hooks::setWarmUpIncrements(shortWarmUp);
-}
-
-void TestHooks::findStuckInstructionWith(tarvix::test_hooks::StuckInstructionCheck check) {
-    tarvix::test_hooks::setStuckInstructionCheck(check);
-}
-
-void TestHooks::scriptPassTimes(tarvix::test_hooks::PassTimeSource source) {
-    tarvix::test_hooks::scriptPassTimes(source);
-}
-
-void TestHooks::scriptWallTime(tarvix::test_hooks::WallTimeSource wall) {
-    tarvix::test_hooks::scriptWallTime(wall);
-}
-
-void TestHooks::limitMersenneTwisterForm(generators::twister::Form widest) {
-    generators::test_hooks::limitMersenneTwisterForm(widest);
-}
-
-void TestHooks::readSystemFilesBelow(const std::filesystem::path& root) {
-    platform::test_hooks::setSystemFileRoot(root.string());
 }
 
 }  // namespace testsupport

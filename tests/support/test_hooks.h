@@ -1,20 +1,14 @@
-// The one way tests set the product's test hooks: an object that sets them on request and gives
-// every hook back to the system's own answers when it ends.
+// The one way tests set the product's test seams: an object that holds the platform's and the
+// program's seams, for a test to set, and gives every seam back to the system's own answers when
+// it ends.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
-#include "generators/mersenne_twister_forms.h"
-#include "platform/processor.h"
-#include "platform/random_source.h"
-#include "platform/system_info.h"
-#include "platform/system_limits.h"
-#include "platform/timer.h"
-#include "tarvix/bench/stopwatch.h"
-#include "tarvix/driver/stuck_instruction_guard.h"
+#include "platform/test_seams.h"
+#include "tarvix/common/test_seams.h"
 
 namespace testsupport {
 
@@ -37,32 +31,28 @@ inline constexpr FakeProcessor intelWithoutInstruction{0x756E6547, 0x49656E69, 0
 inline constexpr FakeProcessor amdWithInstruction{0x68747541, 0x69746E65, 0x444D4163,
                                                   hardwareRandomBit};
 
-// Sets hooks while it lives; its destructor restores every hook of the product, whichever were
-// set. One object at a time. Hooks set before a forked child starts hold in the child too.
+// Holds the seams while it lives; a test sets them directly (hooks.platformSeams.cpuid = ...),
+// or through the compositions below. Its destructor restores every seam of the product,
+// whichever were set. One object at a time. Seams set before a forked child starts hold in the
+// child too.
 class TestHooks {
   public:
     TestHooks() = default;
-    ~TestHooks();
+    ~TestHooks() { restoreAll(); }
     TestHooks(const TestHooks&) = delete;
     TestHooks& operator=(const TestHooks&) = delete;
 
-    // Every hook back to the system's own answers, as at the end of the object's life.
-    static void restoreAll();
+    // Every seam back to the system's own answers, as at the end of the object's life.
+    static void restoreAll() {
+        platform::testSeams() = {};
+        tarvix::testSeams() = {};
+    }
+
+    platform::TestSeams& platformSeams = platform::testSeams();
+    tarvix::TestSeams& programSeams = tarvix::testSeams();
 
     // CPUID answers as `processor` does.
     void playProcessor(const FakeProcessor& processor);
-    // CPUID answers from the test's own function.
-    void answerCpuid(platform::test_hooks::CpuidSource source);
-
-    // The seed source's system answers from the test's own functions.
-    void reportVersion(platform::test_hooks::VersionSource source);
-    void drawRandS(platform::test_hooks::RandomSource source);
-    void tickCount(platform::test_hooks::TickCountSource source);
-    // The 32-bit draw of the hardware instruction outside the measured loops (the seed's draw).
-    void drawHardwareRandom32(platform::test_hooks::HardwareRandom32Source source);
-
-    // The system's random source (the getrandom generator's) from the test's own function.
-    void drawSystemRandom(platform::test_hooks::SystemRandomSource source);
 
     // The seed source sees a processor without the hardware instruction and a system version
     // that selects rand_s, and rand_s delivers `values` (at least one) in order, starting over
@@ -77,23 +67,7 @@ class TestHooks {
     static int seedsDrawn();
 
     // Runs warm up through testsupport::shortWarmUp increments instead of the full count.
-    void shortenWarmUp();
-
-    // The stuck-instruction guard finds what `check` returns instead of drawing.
-    void findStuckInstructionWith(tarvix::test_hooks::StuckInstructionCheck check);
-
-    // The Mersenne Twister uses no wider form than `widest`, so that the narrower forms can be
-    // tested on a processor that runs the wider ones.
-    void limitMersenneTwisterForm(generators::twister::Form widest);
-
-    // Workers report the pass times that `source` gives for their index and pass, and runs the
-    // wall time that `wall` gives, in place of the counter's.
-    void scriptPassTimes(tarvix::test_hooks::PassTimeSource source);
-    void scriptWallTime(tarvix::test_hooks::WallTimeSource wall);
-
-    // The memory and thread limits are read from the files below `root` (its proc/ and the
-    // cgroup mounts that its proc/self/mountinfo names) instead of the system's.
-    void readSystemFilesBelow(const std::filesystem::path& root);
+    void shortenWarmUp() { programSeams.warmUpIncrements = shortWarmUp; }
 };
 
 }  // namespace testsupport

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "e2e/expected_runs.h"
 #include "generators/hardware_rng_support.h"
 #include "platform/console.h"
 #include "support/process.h"
 #include "support/result_line.h"
-#include "tarvix/driver/more_generators.h"
 
 namespace {
 
@@ -250,21 +250,15 @@ TEST(WindowsTarvix, MoreGeneratorsRunWhereTheirLibrariesExist) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
 
-    std::vector<std::string> labels{"Dummy Byte", "Marsaglia", "MCG", "Mersenne-Twister"};
-    std::set<std::string> files{"mwc.dat", "mcg.dat", "mt.dat"};
-    if (generators::hardwareRngSupported()) {
-        labels.insert(labels.end(), {"tarvix16", "tarvix32", "tarvix64"});
-        files.insert({"tarvix16.dat", "tarvix32.dat", "tarvix64.dat"});
-    }
-    labels.insert(labels.end(), {"getrandom", "xoshiro256**", "PCG64"});
-    files.insert({"getrandom.dat", "xoshiro256.dat", "pcg64.dat"});
-    if (tarvix::seedRunsTakePlace()) {
-        labels.insert(labels.end(), {"tarvixseed16", "tarvixseed32", "tarvixseed64"});
-        files.insert({"tarvixseed16.dat", "tarvixseed32.dat", "tarvixseed64.dat"});
-    }
+    e2e::RunCircumstances circumstances = e2e::onThisMachine(false, true);
+    circumstances.cipherRuns = false;
     RunOutput output(result.standardOutput);
-    for (const std::string& label : labels) {
-        output.expectRun(label.c_str(), label == "Dummy Byte" ? 0 : 1);
+    std::set<std::string> files;
+    for (const e2e::ExpectedRun& run : e2e::expectedRuns(circumstances)) {
+        output.expectRun(run.label.c_str(), run.fileName.empty() ? 0 : 1);
+        if (!run.fileName.empty()) {
+            files.insert(run.fileName);
+        }
     }
     output.expectEnd();
     EXPECT_EQ(filesIn(directory.path()), files);

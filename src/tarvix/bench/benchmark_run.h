@@ -165,8 +165,8 @@ RunResult summarize(std::string_view label, const Workers<T>& workers, const Run
 // cannot be had, or when standard output is lost. The caller has made sure beforehand that the
 // run fits the system's limits (run_limits.h).
 template <typename G>
-RunResult runBenchmark(std::string_view label, std::string_view fileName,
-                       std::int32_t threadCount, const RunSettings& run) {
+RunResult runBenchmark(std::string_view label, std::string_view fileName, std::int32_t threadCount,
+                       const RunSettings& run) {
     platform::OutputFile file = openOutputFile(fileName, run);
     auto workers = prepareWorkers<G>(threadCount, run);
     warmUpBehindLabel(label);

@@ -70,8 +70,8 @@ void runPasses(G& generator, ThreadParams<T>& params) {
     const std::int64_t elementCount = params.bufferSize / static_cast<std::int64_t>(sizeof(T));
     Interval best{std::numeric_limits<std::int64_t>::max(), 1};
     for (std::int32_t pass = 0; pass < params.iterations; ++pass) {
-        const Interval time = reportedPassTime(timedPass(generator, params, elementCount),
-                                               params.threadIndex, pass);
+        const Interval time =
+            reportedPassTime(timedPass(generator, params, elementCount), params.threadIndex, pass);
         if (time.counts < best.counts) {
             best = time;
         }

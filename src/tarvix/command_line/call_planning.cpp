@@ -8,7 +8,8 @@ std::vector<std::int32_t> threadCountsInUse(const Settings& settings) {
     if (settings.numThreadCounts == 0) {
         return {1};
     }
-    return {settings.threadCounts.begin(), settings.threadCounts.begin() + settings.numThreadCounts};
+    return {settings.threadCounts.begin(),
+            settings.threadCounts.begin() + settings.numThreadCounts};
 }
 }  // namespace
 
@@ -24,8 +25,8 @@ CallPlan planCall(const Settings& settings, const std::vector<std::string>& comm
     plan.run.bindToCore = settings.bindToCore;
     plan.run.keepPassTimes = !settings.jsonFile.empty() || !settings.csvFile.empty();
     plan.threadCounts = threadCountsInUse(settings);
-    plan.runs = runsTakingPlace(
-        conditionsOnThisProcessor(settings.vendorCheck, settings.moreGenerators));
+    plan.runs =
+        runsTakingPlace(conditionsOnThisProcessor(settings.vendorCheck, settings.moreGenerators));
     plan.verbosity = settings.verbosity;
     plan.vendorCheck = settings.vendorCheck;
     plan.jsonFile = settings.jsonFile;

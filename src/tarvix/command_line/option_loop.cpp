@@ -5,11 +5,11 @@
 #include <iostream>
 #include <limits>
 
-#include "tarvix/common/program_failures.h"
 #include "tarvix/command_line/help_text.h"
 #include "tarvix/command_line/option_codes.h"
 #include "tarvix/command_line/option_parser.h"
 #include "tarvix/command_line/settings.h"
+#include "tarvix/common/program_failures.h"
 
 namespace tarvix {
 namespace {

@@ -33,22 +33,22 @@ using namespace generators;
 
 constexpr auto table = std::to_array<RunRow>({
     row<DummyByteGenerator>("Dummy Byte", {}, standard),
-    row<MultiplyWithCarry>("Marsaglia", "mwc.dat", standard),
-    row<MultiplicativeCongruential<1>>("MCG", "mcg.dat", standard),
-    row<MersenneTwister>("Mersenne-Twister", "mt.dat", standard),
-    row<Tarvix16>("tarvix16", "tarvix16.dat", standard, hardwareRandom),
-    row<Tarvix32>("tarvix32", "tarvix32.dat", standard, hardwareRandom),
-    row<Tarvix64>("tarvix64", "tarvix64.dat", standard, hardwareRandom),
-    row<SystemRandom>("getrandom", "getrandom.dat", added),
+        row<MultiplyWithCarry>("Marsaglia", "mwc.dat", standard),
+        row<MultiplicativeCongruential<1>>("MCG", "mcg.dat", standard),
+        row<MersenneTwister>("Mersenne-Twister", "mt.dat", standard),
+        row<Tarvix16>("tarvix16", "tarvix16.dat", standard, hardwareRandom),
+        row<Tarvix32>("tarvix32", "tarvix32.dat", standard, hardwareRandom),
+        row<Tarvix64>("tarvix64", "tarvix64.dat", standard, hardwareRandom),
+        row<SystemRandom>("getrandom", "getrandom.dat", added),
 #if TARVIX_CIPHER_GENERATORS
-    row<ChaCha20>("ChaCha20", "chacha20.dat", added),
-    row<Aes128Ctr>("AES-128-CTR", "aes128ctr.dat", added),
+        row<ChaCha20>("ChaCha20", "chacha20.dat", added),
+        row<Aes128Ctr>("AES-128-CTR", "aes128ctr.dat", added),
 #endif
-    row<Xoshiro256StarStar>("xoshiro256**", "xoshiro256.dat", added),
-    row<Pcg64>("PCG64", "pcg64.dat", added),
-    row<TarvixSeed16>("tarvixseed16", "tarvixseed16.dat", added, hardwareSeed),
-    row<TarvixSeed32>("tarvixseed32", "tarvixseed32.dat", added, hardwareSeed),
-    row<TarvixSeed64>("tarvixseed64", "tarvixseed64.dat", added, hardwareSeed),
+        row<Xoshiro256StarStar>("xoshiro256**", "xoshiro256.dat", added),
+        row<Pcg64>("PCG64", "pcg64.dat", added),
+        row<TarvixSeed16>("tarvixseed16", "tarvixseed16.dat", added, hardwareSeed),
+        row<TarvixSeed32>("tarvixseed32", "tarvixseed32.dat", added, hardwareSeed),
+        row<TarvixSeed64>("tarvixseed64", "tarvixseed64.dat", added, hardwareSeed),
 });
 
 bool instructionUsable(Instruction instruction, const RunConditions& conditions) {

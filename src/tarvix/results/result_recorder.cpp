@@ -4,8 +4,8 @@
 
 #include "platform/machine_facts.h"
 #include "tarvix/common/program_failures.h"
-#include "tarvix/results/result_files.h"
 #include "tarvix/common/version.h"
+#include "tarvix/results/result_files.h"
 
 namespace tarvix {
 namespace {

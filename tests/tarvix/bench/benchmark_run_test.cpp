@@ -55,21 +55,14 @@ class PatternGenerator final : public generators::AbstractRandomNumberGenerator<
     std::uint8_t next() override { return 0xA5; }
 };
 
-}  // namespace
+// The runs of the two generators above, under labels and files of their own.
+tarvix::RunResult runStamps(std::int32_t workers, const tarvix::RunSettings& run) {
+    return tarvix::runBenchmark<ProcessorStampGenerator>("Stamp", "stamp.dat", workers, run);
+}
 
-template <>
-struct tarvix::BenchmarkRun<ProcessorStampGenerator> {
-    static constexpr std::string_view label = "Stamp";
-    static constexpr std::string_view fileName = "stamp.dat";
-};
-
-template <>
-struct tarvix::BenchmarkRun<PatternGenerator> {
-    static constexpr std::string_view label = "Pattern";
-    static constexpr std::string_view fileName = "pattern.dat";
-};
-
-namespace {
+tarvix::RunResult runPatterns(std::int32_t workers, const tarvix::RunSettings& run) {
+    return tarvix::runBenchmark<PatternGenerator>("Pattern", "pattern.dat", workers, run);
+}
 
 using testsupport::runInChild;
 namespace fs = std::filesystem;
@@ -107,8 +100,7 @@ const std::string oneWrite = "Schreiben ..." + std::string(13, '\b');
 const std::regex resultLinePattern(testsupport::resultLineShape + "\n");
 
 TEST_F(BenchmarkRunTest, ConsoleShowsLabelStatusTextsAndResultInOneLine) {
-    const auto result =
-        runInChild([this] { tarvix::runBenchmark<ProcessorStampGenerator>(2, run_); });
+    const auto result = runInChild([this] { runStamps(2, run_); });
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
     const std::string expectedStart =
@@ -122,8 +114,7 @@ TEST_F(BenchmarkRunTest, ConsoleShowsLabelStatusTextsAndResultInOneLine) {
 TEST_F(BenchmarkRunTest, FileHoldsEveryWorkersBufferInWorkerOrder) {
     const auto cpus = testsupport::allowedCpus();
     const int workers = static_cast<int>(std::min<std::size_t>(cpus.size(), 4));
-    const auto result = runInChild(
-        [this, workers] { tarvix::runBenchmark<ProcessorStampGenerator>(workers, run_); });
+    const auto result = runInChild([this, workers] { runStamps(workers, run_); });
     ASSERT_EQ(result.exitCode, 0);
     const auto words = wordsOf(testsupport::readFile(file("stamp.dat")));
     const std::size_t wordsPerWorker = 64 * kib / 4;
@@ -144,7 +135,7 @@ TEST_F(BenchmarkRunTest, MoreWorkersThanProcessorsShareThemInTurn) {
         CPU_SET(cpus[0], &two);
         CPU_SET(cpus[1], &two);
         sched_setaffinity(0, sizeof two, &two);
-        tarvix::runBenchmark<ProcessorStampGenerator>(5, run_);
+        runStamps(5, run_);
     });
     ASSERT_EQ(result.exitCode, 0);
     const auto words = wordsOf(testsupport::readFile(file("stamp.dat")));
@@ -158,7 +149,7 @@ TEST_F(BenchmarkRunTest, MoreWorkersThanProcessorsShareThemInTurn) {
 TEST_F(BenchmarkRunTest, WithoutBindingWorkersStayFree) {
     run_.bindToCore = false;
     const auto result = runInChild([this] {
-        tarvix::runBenchmark<ProcessorStampGenerator>(2, run_);
+        runStamps(2, run_);
         cpu_set_t set;
         CPU_ZERO(&set);
         sched_getaffinity(0, sizeof set, &set);
@@ -174,7 +165,7 @@ TEST_F(BenchmarkRunTest, WithoutBindingWorkersStayFree) {
 TEST_F(BenchmarkRunTest, MoreThanSixtyFourWorkersAllFinishBeforeTheFileIsWritten) {
     run_.bufferSize = 4 * kib;
     run_.iterations = 1;
-    const auto result = runInChild([this] { tarvix::runBenchmark<PatternGenerator>(130, run_); });
+    const auto result = runInChild([this] { runPatterns(130, run_); });
     ASSERT_EQ(result.exitCode, 0);
     const std::string bytes = testsupport::readFile(file("pattern.dat"));
     ASSERT_EQ(bytes.size(), 130 * 4 * kib);
@@ -183,14 +174,14 @@ TEST_F(BenchmarkRunTest, MoreThanSixtyFourWorkersAllFinishBeforeTheFileIsWritten
 
 TEST_F(BenchmarkRunTest, TruncatesByDefaultAndAppendsWhenAsked) {
     testsupport::writeFile(file("pattern.dat"), "old");
-    ASSERT_EQ(runInChild([this] { tarvix::runBenchmark<PatternGenerator>(1, run_); }).exitCode, 0);
-    ASSERT_EQ(runInChild([this] { tarvix::runBenchmark<PatternGenerator>(1, run_); }).exitCode, 0);
+    ASSERT_EQ(runInChild([this] { runPatterns(1, run_); }).exitCode, 0);
+    ASSERT_EQ(runInChild([this] { runPatterns(1, run_); }).exitCode, 0);
     EXPECT_EQ(testsupport::readFile(file("pattern.dat")), std::string(64 * kib, '\xA5'));
 
     run_.append = true;
     testsupport::writeFile(file("pattern.dat"), "old");
-    ASSERT_EQ(runInChild([this] { tarvix::runBenchmark<PatternGenerator>(1, run_); }).exitCode, 0);
-    ASSERT_EQ(runInChild([this] { tarvix::runBenchmark<PatternGenerator>(1, run_); }).exitCode, 0);
+    ASSERT_EQ(runInChild([this] { runPatterns(1, run_); }).exitCode, 0);
+    ASSERT_EQ(runInChild([this] { runPatterns(1, run_); }).exitCode, 0);
     EXPECT_EQ(testsupport::readFile(file("pattern.dat")),
               "old" + std::string(2 * 64 * kib, '\xA5'));
 }
@@ -198,16 +189,16 @@ TEST_F(BenchmarkRunTest, TruncatesByDefaultAndAppendsWhenAsked) {
 TEST_F(BenchmarkRunTest, WithoutMemoryNothingIsStoredOrWritten) {
     run_.writeToMemory = false;
     run_.writeToFile = false;
-    const auto result =
-        runInChild([this] { tarvix::runBenchmark<ProcessorStampGenerator>(2, run_); });
+    const auto result = runInChild([this] { runStamps(2, run_); });
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput.find("Schreiben"), std::string::npos);
     EXPECT_FALSE(fs::exists(file("stamp.dat")));
 }
 
 TEST_F(BenchmarkRunTest, DummyRunNeverTouchesAFile) {
-    const auto result =
-        runInChild([this] { tarvix::runBenchmark<generators::DummyByteGenerator>(2, run_); });
+    const auto result = runInChild([this] {
+        tarvix::runBenchmark<generators::DummyByteGenerator>("Dummy Byte", {}, 2, run_);
+    });
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput.find("Schreiben"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(directory_.path()));
@@ -215,8 +206,7 @@ TEST_F(BenchmarkRunTest, DummyRunNeverTouchesAFile) {
 
 TEST_F(BenchmarkRunTest, DirectoryInTheFilesPlaceEndsTheProgramBeforeTheLabel) {
     fs::create_directory(file("stamp.dat"));
-    const auto result =
-        runInChild([this] { tarvix::runBenchmark<ProcessorStampGenerator>(1, run_); });
+    const auto result = runInChild([this] { runStamps(1, run_); });
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardError, "FEHLER: Öffnen von stamp.dat fehlgeschlagen.\n");
     EXPECT_EQ(result.standardOutput, "");
@@ -224,8 +214,7 @@ TEST_F(BenchmarkRunTest, DirectoryInTheFilesPlaceEndsTheProgramBeforeTheLabel) {
 
 TEST_F(BenchmarkRunTest, FileThatRefusesWritesIsReportedAfterTheResultLine) {
     fs::create_symlink("/dev/full", file("stamp.dat"));
-    const auto result =
-        runInChild([this] { tarvix::runBenchmark<ProcessorStampGenerator>(1, run_); });
+    const auto result = runInChild([this] { runStamps(1, run_); });
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardError, "FEHLER: Schreiben von stamp.dat fehlgeschlagen.\n");
     const std::string expectedStart = "  Stamp              " + warmUpThenGenerating + oneWrite;
@@ -243,8 +232,7 @@ TEST_F(BenchmarkRunTest, FileThatAnotherProgramWritesEndsTheRunBeforeAnyByteChan
               platform::OutputFile::OpenResult::opened);
     for (const bool append : {false, true}) {
         run_.append = append;
-        const auto result =
-            runInChild([this] { tarvix::runBenchmark<ProcessorStampGenerator>(1, run_); });
+        const auto result = runInChild([this] { runStamps(1, run_); });
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.standardError,
                   "FEHLER: stamp.dat wird bereits von einem anderen Prozess geschrieben.\n");
@@ -265,7 +253,7 @@ TEST_F(BenchmarkRunTest, BufferThatCannotBeAllocatedEndsTheProgramCleanly) {
     run_.bufferSize = std::int64_t{1} << 30;
     const auto result = runInChild([this] {
         limitAddressSpace(std::uint64_t{512} << 20);
-        tarvix::runBenchmark<ProcessorStampGenerator>(1, run_);
+        runStamps(1, run_);
     });
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardError,
@@ -282,7 +270,7 @@ TEST_F(BenchmarkRunTest, ThreadThatCannotBeCreatedEndsTheProgramCleanly) {
     const auto result = runInChild([this] {
         // Each thread reserves its stack; the limit leaves room for a few dozen at most.
         limitAddressSpace(std::uint64_t{512} << 20);
-        tarvix::runBenchmark<ProcessorStampGenerator>(1000, run_);
+        runStamps(1000, run_);
     });
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(std::regex_match(

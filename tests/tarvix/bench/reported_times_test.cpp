@@ -55,8 +55,8 @@ class ReportedTimes : public ::testing::TestWithParam<ReportedTimesCase> {
         previousDirectory_ = fs::current_path();
         fs::current_path(directory_.path());
         hooks_.shortenWarmUp();
-        hooks_.scriptPassTimes(&scriptedPass);
-        hooks_.scriptWallTime(&scriptedWall);
+        hooks_.programSeams.passTimes = &scriptedPass;
+        hooks_.programSeams.wallTime = &scriptedWall;
     }
     void TearDown() override {
         fs::current_path(previousDirectory_);
@@ -77,8 +77,9 @@ TEST_P(ReportedTimes, ResultLineShowsTheScriptedFigures) {
     run.writeToMemory = false;
     const auto threads = static_cast<std::int32_t>(c.passCounts.size());
 
-    const auto result = testsupport::runInChild(
-        [&] { tarvix::runBenchmark<generators::DummyByteGenerator>(threads, run); });
+    const auto result = testsupport::runInChild([&] {
+        tarvix::runBenchmark<generators::DummyByteGenerator>("Dummy Byte", {}, threads, run);
+    });
 
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     const std::string statusTexts =
@@ -100,7 +101,8 @@ TEST_F(ReportedTimes, PassSpreadCoversEveryPassOfEveryWorkerWhenKept) {
         run.keepPassTimes = keep;
         const auto result = testsupport::runInChild([&] {
             const auto passes =
-                tarvix::runBenchmark<generators::DummyByteGenerator>(2, run).passMicroseconds;
+                tarvix::runBenchmark<generators::DummyByteGenerator>("Dummy Byte", {}, 2, run)
+                    .passMicroseconds;
             std::cerr << passes.minUs << " " << passes.medianUs << " " << passes.maxUs;
         });
         ASSERT_EQ(result.exitCode, 0) << result.standardError;

@@ -95,7 +95,7 @@ TEST_P(RunLimitsTest, RefusesWithTheLineThatNamesTheLimitOrLetsTheRunsFit) {
     const LimitCase& c = GetParam();
     const testsupport::FakeSystemFiles system(c.files);
     testsupport::TestHooks hooks;
-    hooks.readSystemFilesBelow(system.root());
+    hooks.platformSeams.systemFileRoot = system.root().string();
     const auto result =
         testsupport::runInChild([&] { tarvix::refuseRunsBeyondLimits(c.threadCount, c.run); });
     EXPECT_EQ(result.exitCode, c.standardError.empty() ? 0 : 1);

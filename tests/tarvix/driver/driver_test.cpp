@@ -8,78 +8,59 @@
 #include "support/child.h"
 #include "support/process.h"
 #include "support/test_hooks.h"
-#include "tarvix/driver/settings.h"
+#include "tarvix/command_line/call_planning.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::runInChild;
 
+// The plan of a call with tiny runs: `settings` as the command line would leave them, each
+// worker's buffer then cut to 4096 bytes.
+tarvix::CallPlan tinyPlan(const tarvix::Settings& settings) {
+    tarvix::CallPlan plan = tarvix::planCall(settings, {});
+    plan.run.bufferSize = 4096;
+    return plan;
+}
+
 class DriverTest : public ::testing::Test {
   protected:
     void SetUp() override {
         previousDirectory_ = fs::current_path();
         fs::current_path(directory_.path());
-        tarvix::settings = tarvix::Settings{};
     }
-    void TearDown() override {
-        fs::current_path(previousDirectory_);
-        tarvix::settings = tarvix::Settings{};
-    }
+    void TearDown() override { fs::current_path(previousDirectory_); }
 
     testsupport::TemporaryDirectory directory_;
     fs::path previousDirectory_;
     testsupport::TestHooks hooks_;
+    tarvix::Settings settings_;
 };
 
-TEST_F(DriverTest, PreparationConvertsMByteToBytesIn64Bits) {
-    struct Case {
-        std::int64_t mbyte;
-        std::int64_t bytes;
-    };
-    for (const Case c : {Case{256, 268'435'456}, Case{1, 1'048'576}, Case{2048, 2'147'483'648},
-                         Case{4096, 4'294'967'296}, Case{2'147'483'647, 2'251'799'812'636'672}}) {
-        tarvix::settings.bufferSize = c.mbyte;
-        const auto result = runInChild([] {
-            tarvix::prepareRuns();
-            std::printf("%lld", static_cast<long long>(tarvix::settings.bufferSize));
-        });
-        EXPECT_EQ(result.standardOutput, std::to_string(c.bytes)) << c.mbyte << " MByte";
-    }
-}
-
-TEST_F(DriverTest, NoMemoryMeansNoFiles) {
-    tarvix::settings.writeToMemory = false;
-    const auto result = runInChild([] {
-        tarvix::prepareRuns();
-        std::printf("%d", tarvix::settings.writeToFile ? 1 : 0);
-    });
-    EXPECT_EQ(result.standardOutput, "0");
-}
-
-TEST_F(DriverTest, VerboseHeaderNamesPassesAndMByteBeforeTheConversion) {
-    tarvix::settings.verbosity = 1;
-    const auto result = runInChild([] { tarvix::prepareRuns(); });
+TEST_F(DriverTest, VerboseHeaderNamesPassesAndMByte) {
+    settings_.verbosity = 1;
+    const auto result =
+        runInChild([this] { tarvix::prepareRuns(tarvix::planCall(settings_, {})); });
     EXPECT_EQ(result.standardOutput, "\nGenerieren von 12x256 MByte ...\n");
 }
 
 TEST_F(DriverTest, QuietPreparationPrintsNothing) {
-    const auto result = runInChild([] { tarvix::prepareRuns(); });
+    const auto result =
+        runInChild([this] { tarvix::prepareRuns(tarvix::planCall(settings_, {})); });
     EXPECT_EQ(result.standardOutput, "");
 }
 
 TEST_F(DriverTest, EachThreadCountRunsOnceInOrderWithItsHeader) {
-    tarvix::settings.verbosity = 1;
-    tarvix::settings.bufferSize = 4096;
-    tarvix::settings.iterations = 1;
-    tarvix::settings.numThreadCounts = 3;
-    tarvix::settings.threadCounts[0] = 1;
-    tarvix::settings.threadCounts[1] = 2;
-    tarvix::settings.threadCounts[2] = 4;
-    tarvix::settings.threadCounts[3] = 7;  // beyond the counts in use: never run
+    settings_.verbosity = 1;
+    settings_.iterations = 1;
+    settings_.numThreadCounts = 3;
+    settings_.threadCounts[0] = 1;
+    settings_.threadCounts[1] = 2;
+    settings_.threadCounts[2] = 4;
+    settings_.threadCounts[3] = 7;  // beyond the counts in use: never run
     hooks_.playProcessor(testsupport::amdWithInstruction);
     hooks_.shortenWarmUp();
-    const auto result = runInChild([] { tarvix::runAllThreadCounts(); });
+    const auto result = runInChild([this] { tarvix::runAllThreadCounts(tinyPlan(settings_)); });
     ASSERT_EQ(result.exitCode, 0);
     const std::string shown = testsupport::asShownOnConsole(result.standardOutput);
     const auto first = shown.find("\n... in 1 Thread:\n");
@@ -94,12 +75,11 @@ TEST_F(DriverTest, EachThreadCountRunsOnceInOrderWithItsHeader) {
 }
 
 TEST_F(DriverTest, WithoutCountsTheSingleCountOneIsUsed) {
-    tarvix::settings.verbosity = 1;
-    tarvix::settings.bufferSize = 4096;
-    tarvix::settings.iterations = 1;
+    settings_.verbosity = 1;
+    settings_.iterations = 1;
     hooks_.playProcessor(testsupport::amdWithInstruction);
     hooks_.shortenWarmUp();
-    const auto result = runInChild([] { tarvix::runAllThreadCounts(); });
+    const auto result = runInChild([this] { tarvix::runAllThreadCounts(tinyPlan(settings_)); });
     const std::string shown = testsupport::asShownOnConsole(result.standardOutput);
     EXPECT_EQ(shown.rfind("\n... in 1 Thread:\n  Dummy Byte", 0), 0u) << shown;
     EXPECT_EQ(shown.find("Threads"), std::string::npos);

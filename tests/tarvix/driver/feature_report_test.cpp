@@ -10,7 +10,6 @@
 #include "platform/system_info.h"
 #include "support/child.h"
 #include "support/test_hooks.h"
-#include "tarvix/driver/settings.h"
 
 namespace {
 
@@ -25,14 +24,10 @@ platform::CpuidRegisters featuresOnLeafOne(std::uint32_t leaf, std::uint32_t sub
 
 class FeatureReportTest : public ::testing::Test {
   protected:
-    void SetUp() override { tarvix::settings = tarvix::Settings{}; }
-    void TearDown() override { tarvix::settings = tarvix::Settings{}; }
-
     std::string reportFor(std::uint32_t ecx, std::int32_t verbosity) {
         playedFeatures = ecx;
-        hooks_.answerCpuid(&featuresOnLeafOne);
-        tarvix::settings.verbosity = verbosity;
-        return testsupport::runInChild([] { tarvix::printCpuFeatures(); }).standardOutput;
+        hooks_.platformSeams.cpuid = &featuresOnLeafOne;
+        return testsupport::runInChild([=] { tarvix::printCpuFeatures(verbosity); }).standardOutput;
     }
 
     static std::string coresLine() {
@@ -94,9 +89,8 @@ TEST_F(FeatureReportTest, TenLinesInTableOrderWithTheRawBits) {
 // generators would not run there.
 TEST_F(FeatureReportTest, OtherVendorsBitThirtyShowsTrue) {
     hooks_.playProcessor(testsupport::amdWithInstruction);
-    tarvix::settings.verbosity = 2;
     const std::string report =
-        testsupport::runInChild([] { tarvix::printCpuFeatures(); }).standardOutput;
+        testsupport::runInChild([] { tarvix::printCpuFeatures(2); }).standardOutput;
     EXPECT_NE(report.find("\n>>> TARVIX : true\n"), std::string::npos) << report;
 }
 

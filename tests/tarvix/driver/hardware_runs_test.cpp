@@ -20,8 +20,8 @@
 #include "support/test_hooks.h"
 #include "tarvix/bench/benchmark_run.h"
 #include "tarvix/bench/run_texts.h"
+#include "tarvix/command_line/call_planning.h"
 #include "tarvix/driver/driver.h"
-#include "tarvix/driver/settings.h"
 
 namespace {
 
@@ -42,15 +42,19 @@ std::vector<std::string> resultLinesOf(const std::vector<std::string>& lines,
     return found;
 }
 
-// Settings for runs that take milliseconds: a small buffer in bytes, as the driver leaves it after
-// converting MByte, and one pass.
-void useTinyRuns(std::vector<std::int32_t> threadCounts, std::int64_t bytes) {
-    tarvix::settings = {};
-    tarvix::settings.bufferSize = bytes;
-    tarvix::settings.iterations = 1;
-    tarvix::settings.bindToCore = false;
-    std::copy(threadCounts.begin(), threadCounts.end(), tarvix::settings.threadCounts.begin());
-    tarvix::settings.numThreadCounts = static_cast<std::int32_t>(threadCounts.size());
+// The plan of runs that take milliseconds on the processor that CPUID describes now: one pass of
+// unpinned workers over a buffer of `bytes`.
+tarvix::CallPlan tinyPlan(std::vector<std::int32_t> threadCounts, std::int64_t bytes,
+                          generators::VendorCheck vendorCheck) {
+    tarvix::Settings settings;
+    settings.iterations = 1;
+    settings.bindToCore = false;
+    settings.vendorCheck = vendorCheck;
+    std::copy(threadCounts.begin(), threadCounts.end(), settings.threadCounts.begin());
+    settings.numThreadCounts = static_cast<std::int32_t>(threadCounts.size());
+    tarvix::CallPlan plan = tarvix::planCall(settings, {});
+    plan.run.bufferSize = bytes;
+    return plan;
 }
 
 bool allZero(const std::string& bytes) {
@@ -96,9 +100,7 @@ TEST_P(DriverHardwareRuns, RunWhereTheSupportTestSaysYes) {
             hooks_.playProcessor(*GetParam().processor);
         }
         hooks_.shortenWarmUp();
-        useTinyRuns({1, 2}, bufferBytes);
-        tarvix::settings.vendorCheck = GetParam().vendorCheck;
-        tarvix::runAllThreadCounts();
+        tarvix::runAllThreadCounts(tinyPlan({1, 2}, bufferBytes, GetParam().vendorCheck));
     });
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
@@ -178,28 +180,6 @@ using NeverFailing = generators::BasicTarvix<std::uint32_t, CyclingInstruction<0
 using TwoFailuresPerValue = generators::BasicTarvix<std::uint32_t, CyclingInstruction<2, 3>>;
 using AlwaysFailing = generators::BasicTarvix<std::uint32_t, CyclingInstruction<1, 1>>;
 
-}  // namespace
-
-namespace tarvix {
-template <>
-struct BenchmarkRun<NeverFailing> {
-    static constexpr std::string_view label = "never failing";
-    static constexpr std::string_view fileName = "scripted.dat";
-};
-template <>
-struct BenchmarkRun<TwoFailuresPerValue> {
-    static constexpr std::string_view label = "two failures";
-    static constexpr std::string_view fileName = "scripted.dat";
-};
-template <>
-struct BenchmarkRun<AlwaysFailing> {
-    static constexpr std::string_view label = "always failing";
-    static constexpr std::string_view fileName = "scripted.dat";
-};
-}  // namespace tarvix
-
-namespace {
-
 constexpr std::int64_t scriptedBytes = 4096;
 constexpr std::int64_t valuesPerBuffer = scriptedBytes / 4;
 constexpr std::int32_t scriptedThreads = 2;
@@ -209,7 +189,7 @@ constexpr std::int64_t scriptedGets = valuesPerBuffer * scriptedThreads * script
 
 struct CountsCase {
     const char* name;
-    void (*run)();
+    void (*run)(const tarvix::RunSettings& run);
     bool writeToMemory;
     std::string suffix;       // expected at the end of the result line; empty: no counts shown
     std::uint32_t fileValue;  // every value in the file; unused without writing to memory
@@ -220,8 +200,8 @@ void PrintTo(const CountsCase& testCase, std::ostream* out) {
 }
 
 template <typename G>
-void runScripted() {
-    tarvix::runBenchmark<G>(scriptedThreads, tarvix::runSettingsOf(tarvix::settings));
+void runScripted(const tarvix::RunSettings& run) {
+    tarvix::runBenchmark<G>("scripted", "scripted.dat", scriptedThreads, run);
 }
 
 class FailureCounts : public ::testing::TestWithParam<CountsCase> {
@@ -235,11 +215,13 @@ class FailureCounts : public ::testing::TestWithParam<CountsCase> {
 TEST_P(FailureCounts, AppearInTheResultLineExactlyWhenAnAttemptFailed) {
     const auto result = testsupport::runInChild([this] {
         std::filesystem::current_path(directory.path());
-        useTinyRuns({scriptedThreads}, scriptedBytes);
-        tarvix::settings.iterations = scriptedPasses;
-        tarvix::settings.writeToMemory = GetParam().writeToMemory;
-        tarvix::settings.writeToFile = GetParam().writeToMemory;
-        GetParam().run();
+        tarvix::RunSettings run;
+        run.bufferSize = scriptedBytes;
+        run.iterations = scriptedPasses;
+        run.bindToCore = false;
+        run.writeToMemory = GetParam().writeToMemory;
+        run.writeToFile = GetParam().writeToMemory;
+        GetParam().run(run);
     });
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
 

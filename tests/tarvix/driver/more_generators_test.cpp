@@ -1,5 +1,3 @@
-#include "tarvix/driver/more_generators.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "generators/hardware_rng_support.h"
+#include "e2e/expected_runs.h"
 #include "generators/hardware_seed_support.h"
 #include "support/child.h"
 #include "support/process.h"
 #include "support/test_hooks.h"
-#include "tarvix/driver/settings.h"
+#include "tarvix/command_line/call_planning.h"
+#include "tarvix/driver/driver.h"
 
 namespace {
 
@@ -43,16 +42,6 @@ platform::CpuidRegisters playedCpuid(std::uint32_t leaf, std::uint32_t subleaf) 
     return {};
 }
 
-#if TARVIX_CIPHER_GENERATORS
-const std::vector<std::string> softwareLabels{"getrandom", "ChaCha20", "AES-128-CTR",
-                                              "xoshiro256**", "PCG64"};
-const std::vector<std::string> softwareFiles{"getrandom.dat", "chacha20.dat", "aes128ctr.dat",
-                                             "xoshiro256.dat", "pcg64.dat"};
-#else
-const std::vector<std::string> softwareLabels{"getrandom", "xoshiro256**", "PCG64"};
-const std::vector<std::string> softwareFiles{"getrandom.dat", "xoshiro256.dat", "pcg64.dat"};
-#endif
-
 class MoreGeneratorRuns : public ::testing::TestWithParam<ProcessorCase> {};
 
 // Two workers of 1 MByte each: every file holds both buffers.
@@ -66,30 +55,34 @@ TEST_P(MoreGeneratorRuns, FollowInOrderAndWriteTheirFiles) {
     testsupport::TemporaryDirectory directory;
     testsupport::TestHooks hooks;
     hooks.shortenWarmUp();
-    hooks.answerCpuid(&playedCpuid);
+    hooks.platformSeams.cpuid = &playedCpuid;
     const testsupport::ProcessResult result = testsupport::runInChild([&] {
         std::filesystem::current_path(directory.path());
-        tarvix::RunSettings run;
-        run.bufferSize = bufferBytes;
-        run.iterations = 1;
+        tarvix::Settings settings;
+        settings.iterations = 1;
+        settings.moreGenerators = true;
         if (played.vendorCheckSkipped) {
-            tarvix::settings.vendorCheck = generators::VendorCheck::skipped;
+            settings.vendorCheck = generators::VendorCheck::skipped;
         }
-        tarvix::runMoreGenerators(2, run);
+        tarvix::CallPlan plan = tarvix::planCall(settings, {});
+        plan.run.bufferSize = bufferBytes;
+        // The added runs alone; the others are the same as without the option.
+        std::erase_if(plan.runs, [](const tarvix::RunRow* row) {
+            return row->group != tarvix::RunGroup::added;
+        });
+        tarvix::runThreadCount(2, plan);
     });
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
 
-    std::vector<std::string> labels = softwareLabels;
-    std::vector<std::string> files = softwareFiles;
-    if (played.seedRuns) {
-        labels.insert(labels.end(), {"tarvixseed16", "tarvixseed32", "tarvixseed64"});
-        files.insert(files.end(), {"tarvixseed16.dat", "tarvixseed32.dat", "tarvixseed64.dat"});
-    }
+    e2e::RunCircumstances circumstances;
+    circumstances.seedInstruction = played.seedRuns;
+    const std::vector<e2e::ExpectedRun> added = e2e::expectedAddedRuns(circumstances);
     const std::vector<std::string> lines =
         testsupport::linesOf(testsupport::asShownOnConsole(result.standardOutput));
-    ASSERT_EQ(lines.size(), labels.size()) << result.standardOutput;
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        const std::string field = "  " + labels[i] + std::string(18 - labels[i].size(), ' ') + " ";
+    ASSERT_EQ(lines.size(), added.size()) << result.standardOutput;
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        const std::string& label = added[i].label;
+        const std::string field = "  " + label + std::string(18 - label.size(), ' ') + " ";
         EXPECT_EQ(lines[i].substr(0, field.size()), field);
     }
     std::map<std::string, std::uintmax_t> written;
@@ -97,8 +90,8 @@ TEST_P(MoreGeneratorRuns, FollowInOrderAndWriteTheirFiles) {
         written[entry.path().filename().string()] = entry.file_size();
     }
     std::map<std::string, std::uintmax_t> expected;
-    for (const std::string& file : files) {
-        expected[file] = 2 * static_cast<std::uintmax_t>(bufferBytes);
+    for (const e2e::ExpectedRun& run : added) {
+        expected[run.fileName] = 2 * static_cast<std::uintmax_t>(bufferBytes);
     }
     EXPECT_EQ(written, expected);
 }

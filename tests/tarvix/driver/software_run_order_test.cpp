@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "e2e/expected_runs.h"
 #include "support/child.h"
 #include "support/process.h"
 #include "support/test_hooks.h"
+#include "tarvix/command_line/call_planning.h"
 #include "tarvix/driver/driver.h"
 
 namespace {
@@ -24,29 +26,32 @@ TEST(SoftwareRunOrder, MeasuresDummyByteThenTheSoftwareGeneratorsAndWritesTheirF
     hooks.shortenWarmUp();
     const testsupport::ProcessResult result = testsupport::runInChild([&] {
         std::filesystem::current_path(directory.path());
-        tarvix::RunSettings run;
-        run.bufferSize = bufferBytes;
-        run.iterations = 1;
-        tarvix::runGenerators(1, run);
+        tarvix::Settings settings;
+        settings.iterations = 1;
+        tarvix::CallPlan plan = tarvix::planCall(settings, {});
+        plan.run.bufferSize = bufferBytes;
+        tarvix::runThreadCount(1, plan);
     });
 
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     const std::vector<std::string> lines =
         testsupport::linesOf(testsupport::asShownOnConsole(result.standardOutput));
-    const std::vector<std::string> labels{"Dummy Byte", "Marsaglia", "MCG", "Mersenne-Twister"};
-    ASSERT_EQ(lines.size(), labels.size()) << result.standardOutput;
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        const std::string labelPart = "  " + labels[i] + " ";
+    const std::vector<e2e::ExpectedRun> runs = e2e::expectedRuns({});
+    ASSERT_EQ(lines.size(), runs.size()) << result.standardOutput;
+    std::map<std::string, std::uintmax_t> expectedFiles;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::string labelPart = "  " + runs[i].label + " ";
         EXPECT_EQ(lines[i].substr(0, labelPart.size()), labelPart);
+        if (!runs[i].fileName.empty()) {
+            expectedFiles[runs[i].fileName] = static_cast<std::uintmax_t>(bufferBytes);
+        }
     }
 
     std::map<std::string, std::uintmax_t> files;
     for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
         files[entry.path().filename().string()] = entry.file_size();
     }
-    const auto size = static_cast<std::uintmax_t>(bufferBytes);
-    EXPECT_EQ(files, (std::map<std::string, std::uintmax_t>{
-                         {"mcg.dat", size}, {"mt.dat", size}, {"mwc.dat", size}}));
+    EXPECT_EQ(files, expectedFiles);
 }
 
 }  // namespace

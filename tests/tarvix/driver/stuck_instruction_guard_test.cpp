@@ -10,13 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "argument_vector.h"
+#include "support/argument_vector.h"
 #include "support/child.h"
 #include "support/process.h"
 #include "support/test_hooks.h"
 #include "tarvix/driver/driver.h"
-#include "tarvix/driver/option_parser.h"
-#include "tarvix/driver/settings.h"
 
 namespace {
 
@@ -72,10 +70,8 @@ TEST_P(StuckInstructionGuard, RefusesOnlyWhenTheVendorCheckIsSkippedAndTheRunsWo
     const auto result = testsupport::runInChild([this] {
         std::filesystem::current_path(directory_.path());
         hooks_.playProcessor(GetParam().processor);
-        hooks_.findStuckInstructionWith(&allOnesAt32Bits);
+        hooks_.programSeams.stuckInstructionCheck = &allOnesAt32Bits;
         hooks_.shortenWarmUp();
-        tarvix::settings = tarvix::Settings{};
-        tarvix::test_hooks::resetOptionParser();
         testsupport::ArgumentVector commandLine(GetParam().words);
         std::exit(tarvix::runProgram(commandLine.argc(), commandLine.argv()));
     });

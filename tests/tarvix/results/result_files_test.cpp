@@ -1,4 +1,4 @@
-#include "tarvix/driver/result_files.h"
+#include "tarvix/results/result_files.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "tarvix/driver/json_text.h"
-#include "tarvix/driver/weak_figures.h"
+#include "tarvix/results/json_text.h"
+#include "tarvix/results/weak_figures.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The option loop: command lines into settings, and the command lines that end the program with
 // the help text.
-#include "tarvix/driver/option_loop.h"
+#include "tarvix/command_line/option_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "argument_vector.h"
 #include "standard_error_capture.h"
+#include "support/argument_vector.h"
 #include "support/child.h"
-#include "tarvix/driver/help_text.h"
-#include "tarvix/driver/option_parser.h"
-#include "tarvix/driver/settings.h"
+#include "tarvix/command_line/help_text.h"
+#include "tarvix/command_line/option_parser.h"
+#include "tarvix/command_line/settings.h"
 
 namespace {
 
@@ -40,30 +40,21 @@ void expectSettings(const Settings& actual, const Settings& expected) {
     EXPECT_EQ(actual.csvFile, expected.csvFile);
 }
 
-// Every test starts from the program's start: initial settings and a fresh parser.
+// Every reading starts from the program's start: initial settings and a fresh parser.
 class OptionLoopTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        reset();
-        unsetenv("POSIXLY_CORRECT");
-    }
-    void TearDown() override { reset(); }
-
-    static void reset() {
-        tarvix::settings = Settings{};
-        tarvix::test_hooks::resetOptionParser();
-    }
+    void SetUp() override { unsetenv("POSIXLY_CORRECT"); }
 
     // Reads the words in this process; for command lines that do not end the program.
     static Settings read(std::vector<std::string> words, std::string* standardError = nullptr) {
         ArgumentVector commandLine(std::move(words));
         testsupport::StandardErrorCapture capture;
-        tarvix::readCommandLine(commandLine.argc(), commandLine.argv());
+        const Settings settings = tarvix::readCommandLine(commandLine.argc(), commandLine.argv());
         const std::string written = capture.text();
         if (standardError != nullptr) {
             *standardError = written;
         }
-        return tarvix::settings;
+        return settings;
     }
 
     // Reads the words in a child, for command lines that end the program.
@@ -303,7 +294,10 @@ INSTANTIATE_TEST_SUITE_P(Table, OptionLoopHelp, ::testing::ValuesIn(helpCases),
 TEST_F(OptionLoopTest, UnhandledResultPrintsUsageAloneAndFails) {
     const std::string usage = testsupport::runInChild([] { tarvix::printUsage(); }).standardOutput;
     for (const std::int32_t result : {0, 100, -2, std::int32_t{'x'}, std::int32_t{'q'}, 200}) {
-        const auto child = testsupport::runInChild([=] { tarvix::applyOption(result, "1"); });
+        const auto child = testsupport::runInChild([=] {
+            Settings settings;
+            tarvix::applyOption(settings, result, "1", false);
+        });
         EXPECT_EQ(child.exitCode, 1) << result;
         EXPECT_EQ(child.standardOutput, usage) << result;
         EXPECT_EQ(child.standardError, "") << result;

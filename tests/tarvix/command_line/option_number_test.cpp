@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "tarvix/driver/option_loop.h"
+#include "tarvix/command_line/option_loop.h"
 
 namespace {
 

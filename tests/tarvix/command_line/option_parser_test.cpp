@@ -1,7 +1,7 @@
 // The option parser as a table: the words of a command line, every result in order with its
 // argument, long index and position, then the reordered vector, the final index and the exact
 // bytes on standard error.
-#include "tarvix/driver/option_parser.h"
+#include "tarvix/command_line/option_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "argument_vector.h"
 #include "standard_error_capture.h"
+#include "support/argument_vector.h"
 
 namespace {
 
-using tarvix::nextOption;
 using tarvix::noMoreOptions;
 using tarvix::optionError;
 
@@ -58,17 +57,17 @@ struct Observed {
     std::int32_t index;
 };
 
-std::vector<Observed> scanAll(ArgumentVector& vector) {
+std::vector<Observed> scanAll(tarvix::OptionScanner& scanner, ArgumentVector& vector) {
     std::vector<Observed> observed;
     // Bounded, so that a parser that never ends fails instead of hanging.
     for (int call = 0; call < 64; ++call) {
         std::int32_t longIndex = untouched;
-        const std::int32_t result = nextOption(vector.argc(), vector.argv(), &longIndex);
+        const std::int32_t result = scanner.nextOption(vector.argc(), vector.argv(), &longIndex);
         observed.push_back({result,
-                            tarvix::optionArgument
-                                ? std::optional<std::string>(tarvix::optionArgument)
+                            scanner.optionArgument
+                                ? std::optional<std::string>(scanner.optionArgument)
                                 : std::nullopt,
-                            longIndex, tarvix::optionIndex});
+                            longIndex, scanner.optionIndex});
         if (result == noMoreOptions) {
             break;
         }
@@ -93,18 +92,14 @@ void expectSteps(const std::vector<Observed>& observed, const std::vector<Step>&
     }
 }
 
-// Each test starts from the parser's start values and without POSIXLY_CORRECT, whatever the
-// environment of the test run holds.
+// Each test starts with a fresh scanner and without POSIXLY_CORRECT, whatever the environment of
+// the test run holds.
 class OptionParserTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        tarvix::test_hooks::resetOptionParser();
-        unsetenv("POSIXLY_CORRECT");
-    }
-    void TearDown() override {
-        unsetenv("POSIXLY_CORRECT");
-        tarvix::test_hooks::resetOptionParser();
-    }
+    void SetUp() override { unsetenv("POSIXLY_CORRECT"); }
+    void TearDown() override { unsetenv("POSIXLY_CORRECT"); }
+
+    tarvix::OptionScanner scanner_;
 };
 
 class OptionParserCases : public OptionParserTest,
@@ -117,14 +112,14 @@ TEST_P(OptionParserCases, ResultsOrderIndexAndMessages) {
     }
     ArgumentVector vector(c.words);
     testsupport::StandardErrorCapture standardError;
-    const std::vector<Observed> observed = scanAll(vector);
+    const std::vector<Observed> observed = scanAll(scanner_, vector);
     const std::string written = standardError.text();
 
     expectSteps(observed, c.steps);
     EXPECT_EQ(vector.words(), c.finalWords);
-    EXPECT_EQ(tarvix::optionIndex, c.finalIndex);
+    EXPECT_EQ(scanner_.optionIndex, c.finalIndex);
     EXPECT_EQ(written, c.standardError);
-    EXPECT_EQ(tarvix::offendingOption, c.offending);
+    EXPECT_EQ(scanner_.offendingOption, c.offending);
 }
 
 const std::string longName200(200, 'x');
@@ -541,51 +536,51 @@ INSTANTIATE_TEST_SUITE_P(Table, OptionParserCases, ::testing::ValuesIn(parserCas
 
 TEST_F(OptionParserTest, NullLongIndexIsAllowed) {
     ArgumentVector vector({"--help"});
-    EXPECT_EQ(nextOption(vector.argc(), vector.argv(), nullptr), 1);
+    EXPECT_EQ(scanner_.nextOption(vector.argc(), vector.argv(), nullptr), 1);
 }
 
 TEST_F(OptionParserTest, ResetForgetsTheRestOfTheCluster) {
     ArgumentVector vector({"-vh", "-t", "3"});
-    ASSERT_EQ(nextOption(vector.argc(), vector.argv(), nullptr), 'v');
-    tarvix::optionIndex = 2;
-    tarvix::optionReset = 1;
-    EXPECT_EQ(nextOption(vector.argc(), vector.argv(), nullptr), 't');
-    EXPECT_STREQ(tarvix::optionArgument, "3");
-    EXPECT_EQ(tarvix::optionReset, 0);
-    EXPECT_EQ(nextOption(vector.argc(), vector.argv(), nullptr), noMoreOptions);
+    ASSERT_EQ(scanner_.nextOption(vector.argc(), vector.argv(), nullptr), 'v');
+    scanner_.optionIndex = 2;
+    scanner_.optionReset = 1;
+    EXPECT_EQ(scanner_.nextOption(vector.argc(), vector.argv(), nullptr), 't');
+    EXPECT_STREQ(scanner_.optionArgument, "3");
+    EXPECT_EQ(scanner_.optionReset, 0);
+    EXPECT_EQ(scanner_.nextOption(vector.argc(), vector.argv(), nullptr), noMoreOptions);
 }
 
 TEST_F(OptionParserTest, ResetForgetsThePendingOperands) {
     ArgumentVector vector({"a", "-v", "b"});
-    ASSERT_EQ(nextOption(vector.argc(), vector.argv(), nullptr), 'v');
+    ASSERT_EQ(scanner_.nextOption(vector.argc(), vector.argv(), nullptr), 'v');
     // The new scan begins at "b"; the "a" skipped before is no longer its concern.
-    tarvix::optionIndex = 3;
-    tarvix::optionReset = 1;
-    EXPECT_EQ(nextOption(vector.argc(), vector.argv(), nullptr), noMoreOptions);
+    scanner_.optionIndex = 3;
+    scanner_.optionReset = 1;
+    EXPECT_EQ(scanner_.nextOption(vector.argc(), vector.argv(), nullptr), noMoreOptions);
     EXPECT_EQ(vector.words(), (std::vector<std::string>{"a", "-v", "b"}));
-    EXPECT_EQ(tarvix::optionIndex, 3);
+    EXPECT_EQ(scanner_.optionIndex, 3);
 }
 
 TEST_F(OptionParserTest, IndexZeroIsTakenAsOne) {
     ArgumentVector empty({});
-    tarvix::optionIndex = 0;
-    EXPECT_EQ(nextOption(empty.argc(), empty.argv(), nullptr), noMoreOptions);
-    EXPECT_EQ(tarvix::optionIndex, 1);
+    scanner_.optionIndex = 0;
+    EXPECT_EQ(scanner_.nextOption(empty.argc(), empty.argv(), nullptr), noMoreOptions);
+    EXPECT_EQ(scanner_.optionIndex, 1);
 
     ArgumentVector vector({"-v"});
-    tarvix::optionIndex = 0;
-    tarvix::optionReset = 1;
-    EXPECT_EQ(nextOption(vector.argc(), vector.argv(), nullptr), 'v');
-    EXPECT_EQ(tarvix::optionIndex, 2);
+    scanner_.optionIndex = 0;
+    scanner_.optionReset = 1;
+    EXPECT_EQ(scanner_.nextOption(vector.argc(), vector.argv(), nullptr), 'v');
+    EXPECT_EQ(scanner_.optionIndex, 2);
 }
 
 TEST_F(OptionParserTest, SecondScanAfterResetGivesTheSameOptions) {
     ArgumentVector vector({"a", "-v", "--thr", "2", "b", "-n1"});
-    const std::vector<Observed> first = scanAll(vector);
+    const std::vector<Observed> first = scanAll(scanner_, vector);
     const std::vector<std::string> reordered = vector.words();
-    tarvix::optionIndex = 1;
-    tarvix::optionReset = 1;
-    const std::vector<Observed> second = scanAll(vector);
+    scanner_.optionIndex = 1;
+    scanner_.optionReset = 1;
+    const std::vector<Observed> second = scanAll(scanner_, vector);
 
     ASSERT_EQ(second.size(), first.size());
     for (std::size_t i = 0; i < first.size(); ++i) {
@@ -593,21 +588,21 @@ TEST_F(OptionParserTest, SecondScanAfterResetGivesTheSameOptions) {
         EXPECT_EQ(second[i].argument, first[i].argument) << "call " << i + 1;
     }
     EXPECT_EQ(vector.words(), reordered);
-    EXPECT_EQ(tarvix::optionIndex, 5);
+    EXPECT_EQ(scanner_.optionIndex, 5);
 }
 
 TEST_F(OptionParserTest, ErrorLeavesNoArgument) {
     ArgumentVector vector({"-n5", "--threads"});
     testsupport::StandardErrorCapture standardError;
-    ASSERT_EQ(nextOption(vector.argc(), vector.argv(), nullptr), 'n');
-    ASSERT_NE(tarvix::optionArgument, nullptr);
-    EXPECT_EQ(nextOption(vector.argc(), vector.argv(), nullptr), optionError);
-    EXPECT_EQ(tarvix::optionArgument, nullptr);
+    ASSERT_EQ(scanner_.nextOption(vector.argc(), vector.argv(), nullptr), 'n');
+    ASSERT_NE(scanner_.optionArgument, nullptr);
+    EXPECT_EQ(scanner_.nextOption(vector.argc(), vector.argv(), nullptr), optionError);
+    EXPECT_EQ(scanner_.optionArgument, nullptr);
 }
 
 TEST_F(OptionParserTest, PrinterWritesTheFormattedTextAsItIs) {
     testsupport::StandardErrorCapture standardError;
-    tarvix::printOptionError("<< %s >>", "%d%s%%");
+    scanner_.printOptionError("<< %s >>", "%d%s%%");
     EXPECT_EQ(standardError.text(), "<< %d%s%% >>\n");
 }
 

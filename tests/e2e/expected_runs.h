@@ -1,0 +1,137 @@
+// The runs of tarvix as the tests expect them: every run's label and file, and when it takes
+// place, written down here independently of the program's own table, so that a row that the
+// program gains, loses or moves shows as a difference.
+#pragma once
+
+#include <cpuid.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#ifndef TARVIX_CIPHER_GENERATORS
+#error "the expected runs depend on TARVIX_CIPHER_GENERATORS: link tarvix_more_generators"
+#endif
+
+namespace e2e {
+
+enum class TakesPlace {
+    always,
+    // Where the hardware random-number instruction may be used.
+    withHardwareInstruction,
+    // With --more-generators.
+    withMoreGenerators,
+    // With --more-generators, where the seed instruction may be used.
+    withMoreGeneratorsAndSeedInstruction,
+};
+
+struct ExpectedRun {
+    std::string label;
+    std::string fileName;  // empty: the run writes no file
+    TakesPlace when;
+    // One of the stream ciphers, which only builds with libsodium and OpenSSL take.
+    bool cipher = false;
+};
+
+inline std::vector<ExpectedRun> allExpectedRuns() {
+    using enum TakesPlace;
+    std::vector<ExpectedRun> runs{
+        {"Dummy Byte", "", always},
+        {"Marsaglia", "mwc.dat", always},
+        {"MCG", "mcg.dat", always},
+        {"Mersenne-Twister", "mt.dat", always},
+        {"tarvix16", "tarvix16.dat", withHardwareInstruction},
+        {"tarvix32", "tarvix32.dat", withHardwareInstruction},
+        {"tarvix64", "tarvix64.dat", withHardwareInstruction},
+        {"getrandom", "getrandom.dat", withMoreGenerators},
+        {"ChaCha20", "chacha20.dat", withMoreGenerators, true},
+        {"AES-128-CTR", "aes128ctr.dat", withMoreGenerators, true},
+        {"xoshiro256**", "xoshiro256.dat", withMoreGenerators},
+        {"PCG64", "pcg64.dat", withMoreGenerators},
+        {"tarvixseed16", "tarvixseed16.dat", withMoreGeneratorsAndSeedInstruction},
+        {"tarvixseed32", "tarvixseed32.dat", withMoreGeneratorsAndSeedInstruction},
+        {"tarvixseed64", "tarvixseed64.dat", withMoreGeneratorsAndSeedInstruction},
+    };
+    return runs;
+}
+
+// What a call, its processor and the program's build decide.
+struct RunCircumstances {
+    bool hardwareInstruction = false;
+    bool seedInstruction = false;
+    bool moreGenerators = false;
+    // The Windows programs, and Linux builds without libsodium or OpenSSL, have no cipher runs.
+    bool cipherRuns = TARVIX_CIPHER_GENERATORS;
+};
+
+inline bool takesPlace(const ExpectedRun& run, const RunCircumstances& circumstances) {
+    if (run.cipher && !circumstances.cipherRuns) {
+        return false;
+    }
+    switch (run.when) {
+        case TakesPlace::always:
+            return true;
+        case TakesPlace::withHardwareInstruction:
+            return circumstances.hardwareInstruction;
+        case TakesPlace::withMoreGenerators:
+            return circumstances.moreGenerators;
+        case TakesPlace::withMoreGeneratorsAndSeedInstruction:
+            return circumstances.moreGenerators && circumstances.seedInstruction;
+    }
+    return false;
+}
+
+// The runs of one thread count under `circumstances`, in order.
+inline std::vector<ExpectedRun> expectedRuns(const RunCircumstances& circumstances) {
+    std::vector<ExpectedRun> runs;
+    for (const ExpectedRun& run : allExpectedRuns()) {
+        if (takesPlace(run, circumstances)) {
+            runs.push_back(run);
+        }
+    }
+    return runs;
+}
+
+// The runs that --more-generators adds, under `circumstances`, in order.
+inline std::vector<ExpectedRun> expectedAddedRuns(RunCircumstances circumstances) {
+    circumstances.moreGenerators = true;
+    std::vector<ExpectedRun> runs;
+    for (const ExpectedRun& run : expectedRuns(circumstances)) {
+        if (run.when == TakesPlace::withMoreGenerators ||
+            run.when == TakesPlace::withMoreGeneratorsAndSeedInstruction) {
+            runs.push_back(run);
+        }
+    }
+    return runs;
+}
+
+// This machine's processor, as CPUID tells it to the test itself.
+inline bool processorIsIntel() {
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    __get_cpuid(0, &eax, &ebx, &ecx, &edx);
+    return ebx == 0x756E6547 && edx == 0x49656E69 && ecx == 0x6C65746E;  // "GenuineIntel"
+}
+
+inline bool processorReportsHardwareRandom() {
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    __get_cpuid(1, &eax, &ebx, &ecx, &edx);
+    return ((ecx >> 30) & 1u) != 0;
+}
+
+inline bool processorReportsHardwareSeed() {
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && ((ebx >> 18) & 1u) != 0;
+}
+
+// The circumstances of a call on this machine: by default only Intel's processors may use the
+// instructions; --skip-vendor-check lets every processor use what it reports.
+inline RunCircumstances onThisMachine(bool vendorCheckSkipped, bool moreGenerators) {
+    const bool vendorTrusted = vendorCheckSkipped || processorIsIntel();
+    RunCircumstances circumstances;
+    circumstances.hardwareInstruction = vendorTrusted && processorReportsHardwareRandom();
+    circumstances.seedInstruction = vendorTrusted && processorReportsHardwareSeed();
+    circumstances.moreGenerators = moreGenerators;
+    return circumstances;
+}
+
+}  // namespace e2e
