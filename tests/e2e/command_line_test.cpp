@@ -1,10 +1,11 @@
 // The real tarvix program with command lines: the help text byte for byte, a refused option, and
 // short verbose runs with their header and the processor report.
-#include <cpuid.h>
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,31 +19,31 @@ using e2e::bannerAndUsage;
 
 const std::string smallRunHeader = "\nGenerieren von 1x1 MByte ...\n\n... in 1 Thread:\n";
 
-// The ten report lines this processor must produce, worked out here from CPUID and the
-// processors this process may run on.
-std::string expectedReport() {
-    unsigned int eax = 0;
-    unsigned int ebx = 0;
-    unsigned int ecx = 0;
-    unsigned int edx = 0;
-    __get_cpuid_count(1, 0, &eax, &ebx, &ecx, &edx);
-    struct Line {
-        const char* label;
-        int bit;
-    };
-    const std::array<Line, 9> lines{{{">>> SSE3   : ", 0},
-                                     {">>> SSE4.1 : ", 19},
-                                     {">>> SSE4.2 : ", 20},
-                                     {">>> POPCNT : ", 23},
-                                     {">>> AVX    : ", 28},
-                                     {">>> AES    : ", 25},
-                                     {">>> 1<<29  : ", 29},
-                                     {">>> TARVIX : ", 30},
-                                     {">>> 1<<31  : ", 31}}};
+// The feature flags that Linux shows for the first processor in /proc/cpuinfo, which it reads
+// from CPUID itself; empty when the file names none.
+std::set<std::string> cpuinfoFlags() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind("flags", 0) == 0) {
+            std::istringstream words(line.substr(line.find(':') + 1));
+            return {std::istream_iterator<std::string>(words),
+                    std::istream_iterator<std::string>()};
+        }
+    }
+    return {};
+}
+
+// The ten report lines this processor must produce, as the system describes it: the processors
+// this process may run on, and the flags of /proc/cpuinfo under Linux's names for the bits.
+std::string expectedReport(const std::set<std::string>& flags) {
+    const std::pair<const char*, const char*> lines[] = {
+        {">>> SSE3   : ", "pni"},    {">>> SSE4.1 : ", "sse4_1"}, {">>> SSE4.2 : ", "sse4_2"},
+        {">>> POPCNT : ", "popcnt"}, {">>> AVX    : ", "avx"},    {">>> AES    : ", "aes"},
+        {">>> 1<<29  : ", "f16c"},   {">>> TARVIX : ", "rdrand"}, {">>> 1<<31  : ", "hypervisor"}};
     std::string report = ">>> #Cores : " + std::to_string(testsupport::allowedCpus().size()) + "\n";
-    for (const Line& line : lines) {
-        report +=
-            std::string(line.label) + (((ecx >> line.bit) & 1u) != 0 ? "true" : "false") + "\n";
+    for (const auto& [label, flag] : lines) {
+        report += std::string(label) + (flags.contains(flag) ? "true" : "false") + "\n";
     }
     return report;
 }
@@ -92,7 +93,11 @@ TEST_F(CommandLineTest, TwoVerboseGiveTheReportBeforeTheHeader) {
     const auto result = run({"-n", "1", "-i", "1", "-v", "-v"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
-    const std::string start = expectedReport() + smallRunHeader + "  Dummy Byte ";
+    const std::set<std::string> flags = cpuinfoFlags();
+    if (flags.empty()) {
+        GTEST_SKIP() << "/proc/cpuinfo names no feature flags";
+    }
+    const std::string start = expectedReport(flags) + smallRunHeader + "  Dummy Byte ";
     EXPECT_EQ(result.standardOutput.substr(0, start.size()), start) << result.standardOutput;
     EXPECT_EQ(result.standardOutput.find(">>>", start.size()), std::string::npos);
 }

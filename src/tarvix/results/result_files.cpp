@@ -101,30 +101,28 @@ struct RunNumbers {
 };
 
 std::vector<RunNumbers> numberRuns(const std::vector<RunResult>& runs) {
-    std::map<std::string_view, std::int64_t> families;
-    std::map<std::string_view, std::int64_t> instancesPerFamily;
-    std::map<std::string, std::int64_t> seenNames;
-    std::map<std::string, std::int64_t> nameCounts;
-    for (const auto& run : runs) {
-        ++nameCounts[benchmarkName(run)];
-    }
-    std::map<std::string, std::int64_t> firstInstance;
+    struct Family {
+        std::int64_t index;
+        std::int64_t instances = 0;
+    };
+    struct Instance {
+        std::int64_t index;
+        std::int64_t occurrences = 0;
+    };
+    std::map<std::string_view, Family> families;
+    std::map<std::string, Instance> instances;
     std::vector<RunNumbers> numbers;
     for (const auto& run : runs) {
-        const std::string name = benchmarkName(run);
-        RunNumbers n;
-        const auto family = families.try_emplace(run.label, families.size()).first;
-        n.familyIndex = family->second;
-        const auto instance = firstInstance.find(name);
-        if (instance == firstInstance.end()) {
-            n.instanceIndex = instancesPerFamily[run.label]++;
-            firstInstance.emplace(name, n.instanceIndex);
-        } else {
-            n.instanceIndex = instance->second;
-        }
-        n.repetitions = nameCounts[name];
-        n.repetitionIndex = seenNames[name]++;
-        numbers.push_back(n);
+        Family& family =
+            families.try_emplace(run.label, Family{std::ssize(families)}).first->second;
+        const auto [entry, isNew] =
+            instances.try_emplace(benchmarkName(run), Instance{family.instances});
+        family.instances += isNew ? 1 : 0;
+        numbers.push_back({family.index, entry->second.index, 0, entry->second.occurrences++});
+    }
+    // Every repetition of a name states how many there are in all.
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        numbers[i].repetitions = instances.at(benchmarkName(runs[i])).occurrences;
     }
     return numbers;
 }

@@ -11,15 +11,24 @@ std::string milliseconds(double microseconds) {
     text << std::fixed << std::setprecision(3) << microseconds / 1000 << " ms";
     return text.str();
 }
+
+// The thresholds as the warnings name them: "20 ms", "20%".
+std::string wholeMilliseconds(double microseconds) {
+    return std::to_string(std::lround(microseconds / 1000)) + " ms";
+}
+
+std::string percentBeyondOne(double factor) {
+    return std::to_string(std::lround((factor - 1) * 100)) + "%";
+}
 }  // namespace
 
 std::string benchmarkName(const RunResult& run) {
     return std::string(run.label) + "/threads:" + std::to_string(run.threadCount);
 }
 
-std::vector<WeakFigureWarning> weakFigureWarnings(const MeasurementRecord& record) {
-    std::vector<WeakFigureWarning> warnings;
-    const auto& machine = record.machine;
+namespace {
+void addMachineWarnings(const platform::MachineFacts& machine,
+                        std::vector<WeakFigureWarning>& warnings) {
     // An unknown governor is no warning: nothing says that the clock changes.
     if (machine.frequencyGovernor != platform::unknownFact &&
         machine.frequencyGovernor != "performance") {
@@ -32,27 +41,37 @@ std::vector<WeakFigureWarning> weakFigureWarnings(const MeasurementRecord& recor
                             "a hypervisor is present: other guests may take processor time "
                             "from the runs"});
     }
+}
+
+void addRunWarnings(const RunResult& run, std::vector<WeakFigureWarning>& warnings) {
+    const std::string name = benchmarkName(run);
+    const PassSpread& passes = run.passMicroseconds;
+    if (passes.maxUs <= 0) {
+        return;  // no pass times: nothing to judge
+    }
+    if (passes.minUs < shortestTrustedPassUs) {
+        warnings.push_back({"short_pass", name,
+                            name + ": the shortest pass took " + milliseconds(passes.minUs) +
+                                ", less than " + wholeMilliseconds(shortestTrustedPassUs) +
+                                ": whole milliseconds are coarse steps"});
+    }
+    if (passes.maxUs > tolerablePassSpread * passes.minUs) {
+        const std::string beyondShortest =
+            passes.minUs > 0 ? percentBeyondOne(passes.maxUs / passes.minUs) : "far";
+        warnings.push_back({"pass_spread", name,
+                            name + ": the longest pass took " + milliseconds(passes.maxUs) + ", " +
+                                beyondShortest + " more than the shortest (" +
+                                milliseconds(passes.minUs) + "), beyond " +
+                                percentBeyondOne(tolerablePassSpread) + ": the run was disturbed"});
+    }
+}
+}  // namespace
+
+std::vector<WeakFigureWarning> weakFigureWarnings(const MeasurementRecord& record) {
+    std::vector<WeakFigureWarning> warnings;
+    addMachineWarnings(record.machine, warnings);
     for (const RunResult& run : record.runs) {
-        const std::string name = benchmarkName(run);
-        const PassSpread& passes = run.passMicroseconds;
-        if (passes.maxUs <= 0) {
-            continue;  // no pass times: nothing to judge
-        }
-        if (passes.minUs < shortestTrustedPassUs) {
-            warnings.push_back({"short_pass", name,
-                                name + ": the shortest pass took " + milliseconds(passes.minUs) +
-                                    ", less than 20 ms: whole milliseconds are coarse steps"});
-        }
-        if (passes.maxUs > tolerablePassSpread * passes.minUs) {
-            const long percent =
-                passes.minUs > 0 ? std::lround((passes.maxUs / passes.minUs - 1) * 100) : 0;
-            warnings.push_back({"pass_spread", name,
-                                name + ": the longest pass took " + milliseconds(passes.maxUs) +
-                                    ", " +
-                                    (passes.minUs > 0 ? std::to_string(percent) + "%" : "far") +
-                                    " more than the shortest (" + milliseconds(passes.minUs) +
-                                    "), beyond 20%: the run was disturbed"});
-        }
+        addRunWarnings(run, warnings);
     }
     return warnings;
 }
