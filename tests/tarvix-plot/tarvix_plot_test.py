@@ -126,6 +126,14 @@ def rates_and_heights(svg_path, rates_by_line):
     return pairs
 
 
+def processor_flags():
+    with open("/proc/cpuinfo", encoding="utf-8") as stream:
+        for line in stream:
+            if line.startswith("flags"):
+                return set(line.partition(":")[2].split())
+    return set()
+
+
 def fixture(path, model, host, runs, date=DATE):
     """A JSON result file with (label, threads, MByte/s) runs, or (label, threads, MByte/s,
     (shortest, median, longest pass in microseconds))."""
@@ -172,6 +180,8 @@ class RealCall(unittest.TestCase):
 
     def test_the_call_had_every_run(self):
         # Without the hardware and seed runs the pictures below would show less than they should.
+        if not {"rdrand", "rdseed"} <= processor_flags():
+            self.skipTest("the processor lacks the hardware random-number or seed instruction")
         self.assertEqual(len(self.labels), 15, self.labels)
         self.assertLessEqual(DASHED_RUNS, set(self.labels))
 
