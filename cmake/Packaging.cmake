@@ -8,13 +8,19 @@
 set(CPACK_PACKAGE_NAME tarvix)
 set(CPACK_PACKAGE_VENDOR "tarvix developers")
 set(CPACK_PACKAGE_CONTACT "tarvix developers <tarvix@example.org>")
+# Debian's limits: a summary of at most 80 characters, description lines of at most 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "benchmark of random-number generators and the x86 hardware random-number instruction")
+    "benchmark of random-number generators and the x86 hardware RNG instruction")
 set(CPACK_PACKAGE_DESCRIPTION
-    "tarvix measures how fast software generators and the processor's hardware random-number "
-    "instruction produce random data, with one or several threads, and writes the raw values to "
-    "files for test batteries such as dieharder. tarvixck tells whether the processor supports "
-    "the instruction.")
+    "tarvix measures how fast software generators and the processor's hardware\n"
+    "random-number and seed instructions fill memory, with one or several threads:\n"
+    "multiply-with-carry, a congruential generator and the Mersenne Twister, and\n"
+    "for comparison the system's random source, ChaCha20, AES-128-CTR,\n"
+    "xoshiro256** and PCG64. It writes the raw values to files for test batteries\n"
+    "such as dieharder, and every run's figures to JSON or CSV files.\n"
+    "\n"
+    "tarvixck tells whether the processor supports the hardware instruction.\n"
+    "tarvix-plot draws the rate against the thread count from the result files.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR DEB)

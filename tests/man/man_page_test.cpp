@@ -2,6 +2,7 @@
 // that tarvix.1 describes are exactly the program's options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -33,9 +34,13 @@ TEST_P(ManPageRendering, GroffFindsNothingToWarnAbout) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, ManPageRendering,
                          testing::Values(ManPage{"tarvix", TARVIX_MAN_PAGE_TARVIX},
-                                         ManPage{"tarvixck", TARVIX_MAN_PAGE_TARVIXCK}),
+                                         ManPage{"tarvixck", TARVIX_MAN_PAGE_TARVIXCK},
+                                         ManPage{"tarvix-plot", TARVIX_MAN_PAGE_TARVIX_PLOT}),
                          [](const testing::TestParamInfo<ManPage>& page) {
-                             return std::string(page.param.program);
+                             // Test names take letters, digits and underscores.
+                             std::string name = page.param.program;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
                          });
 
 // The page's text between ".SH OPTIONS" and the next section, with roff's "\-" read as "-".
