@@ -35,7 +35,8 @@ std::string estimateText(const Estimate& estimate) {
     if (estimate.complete) {
         return durationText(estimate.seconds);
     }
-    return estimate.seconds > 0 ? "mind. " + durationText(estimate.seconds) : "?";
+    // A part that rounds to nothing says no more than no part at all.
+    return std::llround(estimate.seconds) > 0 ? "mind. " + durationText(estimate.seconds) : "?";
 }
 
 ProgressDisplay::ProgressDisplay(const CallPlan& plan, std::uint32_t allowedProcessors,

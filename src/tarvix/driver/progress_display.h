@@ -34,7 +34,8 @@ double steadySeconds();
 
 // "0:42", "12:05", "1:02:03": whole seconds, rounded.
 std::string durationText(double seconds);
-// "0:42", "mind. 0:42" when it covers only part of the time, "?" when it covers nothing.
+// "0:42", "mind. 0:42" when it covers only part of the time, "?" when it covers nothing (or less
+// than half a second).
 std::string estimateText(const Estimate& estimate);
 
 class ProgressDisplay final : public RunObserver {
