@@ -38,6 +38,49 @@ std::string shellQuoted(const std::string& word) {
     quoted += '\'';
     return quoted;
 }
+// In the forked child, with its standard output and error in place: standard input from
+// /dev/null, the options' directory and environment, then the program. Never returns.
+[[noreturn]] void execInChild(std::vector<char*>& argv, const ProcessOptions& options) {
+    const int devNull = open("/dev/null", O_RDONLY);
+    if (devNull >= 0) {
+        dup2(devNull, STDIN_FILENO);
+    }
+    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
+        _exit(126);
+    }
+    for (const auto& [name, value] : options.environment) {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+std::vector<char*> argumentVector(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// The child's exit status, or 128 + the signal that ended it.
+int exitCodeOf(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    if (WIFSIGNALED(status)) {
+        return 128 + WTERMSIG(status);
+    }
+    return -1;
+}
 }  // namespace
 
 ProcessResult runProcess(const std::filesystem::path& program,
@@ -56,11 +99,7 @@ ProcessResult runProcess(const std::filesystem::path& program,
         }
         words = {"/bin/sh", "-c", command};
     }
-    std::vector<char*> argv;
-    for (auto& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentVector(words);
 
     int outPipe[2];
     int errPipe[2];
@@ -78,22 +117,7 @@ ProcessResult runProcess(const std::filesystem::path& program,
         close(outPipe[1]);
         close(errPipe[0]);
         close(errPipe[1]);
-        const int devNull = open("/dev/null", O_RDONLY);
-        if (devNull >= 0) {
-            dup2(devNull, STDIN_FILENO);
-        }
-        if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
-            _exit(126);
-        }
-        for (const auto& [name, value] : options.environment) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
+        execInChild(argv, options);
     }
     close(outPipe[1]);
     close(errPipe[1]);
@@ -121,15 +145,7 @@ ProcessResult runProcess(const std::filesystem::path& program,
     }
     close(outPipe[0]);
     close(errPipe[0]);
-
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) {
-        result.exitCode = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.exitCode = 128 + WTERMSIG(status);
-    }
+    result.exitCode = exitCodeOf(child);
     return result;
 }
 
@@ -138,11 +154,7 @@ ProcessResult runOnTerminal(const std::filesystem::path& program,
                             const ProcessOptions& options, int columns) {
     std::vector<std::string> words{program.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentVector(words);
 
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -171,22 +183,7 @@ ProcessResult runOnTerminal(const std::filesystem::path& program,
         dup2(slave, STDERR_FILENO);
         close(slave);
         close(master);
-        const int devNull = open("/dev/null", O_RDONLY);
-        if (devNull >= 0) {
-            dup2(devNull, STDIN_FILENO);
-        }
-        if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
-            _exit(126);
-        }
-        for (const auto& [name, value] : options.environment) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
+        execInChild(argv, options);
     }
     ProcessResult result;
     // Once the child's last descriptor of the terminal is closed and its bytes are read, reading
@@ -195,14 +192,7 @@ ProcessResult runOnTerminal(const std::filesystem::path& program,
         readAvailable(master, result.standardOutput, open);
     }
     close(master);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) {
-        result.exitCode = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.exitCode = 128 + WTERMSIG(status);
-    }
+    result.exitCode = exitCodeOf(child);
     return result;
 }
 

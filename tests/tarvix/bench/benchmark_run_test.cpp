@@ -128,6 +128,15 @@ class BenchmarkRunTest : public ::testing::Test {
     tarvix::RunSettings run_;
 };
 
+// Lets the calling process run on these two processors alone.
+void confineTo(int first, int second) {
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    CPU_SET(first, &two);
+    CPU_SET(second, &two);
+    sched_setaffinity(0, sizeof two, &two);
+}
+
 const std::string warmUpThenGenerating =
     "Warm-up ..." + std::string(11, '\b') + "Generieren ..." + std::string(14, '\b');
 const std::string oneWrite = "Schreiben ..." + std::string(13, '\b');
@@ -164,11 +173,7 @@ TEST_F(BenchmarkRunTest, MoreWorkersThanProcessorsShareThemInTurn) {
         GTEST_SKIP() << "needs two processors";
     }
     const auto result = runInChild([this, &cpus] {
-        cpu_set_t two;
-        CPU_ZERO(&two);
-        CPU_SET(cpus[0], &two);
-        CPU_SET(cpus[1], &two);
-        sched_setaffinity(0, sizeof two, &two);
+        confineTo(cpus[0], cpus[1]);
         runStamps(5, run_);
     });
     ASSERT_EQ(result.exitCode, 0);
@@ -204,11 +209,7 @@ TEST_F(BenchmarkRunTest, ResultNamesTheProcessorOfEveryWorker) {
         GTEST_SKIP() << "needs two processors";
     }
     const auto result = runInChild([this, &cpus] {
-        cpu_set_t two;
-        CPU_ZERO(&two);
-        CPU_SET(cpus[cpus.size() - 1], &two);
-        CPU_SET(cpus[0], &two);
-        sched_setaffinity(0, sizeof two, &two);
+        confineTo(cpus[0], cpus[cpus.size() - 1]);
         const tarvix::RunResult bound = runPatterns(5, run_);
         run_.bindToCore = false;
         const tarvix::RunResult unbound = runPatterns(2, run_);
