@@ -202,8 +202,10 @@ TEST_F(ChoosingRuns, ProgressOnATerminalLeavesTheConsoleAsItIs) {
     EXPECT_NE(result.standardOutput.find("Generieren ... Durchgang 0/3"), std::string::npos)
         << result.standardOutput;
     const auto runs = selectedRuns({"mt", "pcg64"});
+    // Masked before the backspaces are applied, so that the mask cannot reach into the label's
+    // blanks.
     EXPECT_EQ(
-        withResultsMasked(testsupport::asShownOnConsole(result.standardOutput)),
+        testsupport::asShownOnConsole(withResultsMasked(result.standardOutput)),
         testsupport::asShownOnConsole(e2e::runsText(runs, 1, true) + e2e::runsText(runs, 2, true)));
 }
 
