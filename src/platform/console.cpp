@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #ifndef _WIN32
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -108,6 +109,25 @@ std::string wideToUtf8(std::wstring_view text) {
 
 #ifdef _WIN32
 
+namespace {
+HANDLE handleOf(ConsoleStream stream) {
+    return ::GetStdHandle(stream == ConsoleStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+}  // namespace
+
+bool isTerminal(ConsoleStream stream) {
+    DWORD mode = 0;
+    return ::GetConsoleMode(handleOf(stream), &mode) != 0;
+}
+
+int terminalColumns(ConsoleStream stream) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(handleOf(stream), &info)) {
+        return 0;
+    }
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 BOOL WriteConsoleW(HANDLE output, const void* text, DWORD count, LPDWORD written, LPVOID reserved) {
     if (::WriteConsoleW(output, text, count, written, reserved)) {
         return TRUE;
@@ -158,6 +178,24 @@ bool writeAll(int descriptor, const std::string& bytes) {
     return true;
 }
 }  // namespace
+
+namespace {
+int descriptorOf(ConsoleStream stream) {
+    return stream == ConsoleStream::output ? STDOUT_FILENO : STDERR_FILENO;
+}
+}  // namespace
+
+bool isTerminal(ConsoleStream stream) {
+    return ::isatty(descriptorOf(stream)) == 1;
+}
+
+int terminalColumns(ConsoleStream stream) {
+    winsize size{};
+    if (!isTerminal(stream) || ::ioctl(descriptorOf(stream), TIOCGWINSZ, &size) != 0) {
+        return 0;
+    }
+    return size.ws_col;
+}
 
 HANDLE GetStdHandle(DWORD standardHandle) {
     if (standardHandle == STD_OUTPUT_HANDLE) {

@@ -34,6 +34,16 @@ std::string utf8ToWindows1252(std::string_view utf8);
 // value beyond U+10FFFF becomes U+FFFD, so the output is always valid UTF-8.
 std::string wideToUtf8(std::wstring_view text);
 
+// The program's standard streams, for questions about where they lead.
+enum class ConsoleStream { output, error };
+
+// Whether the stream leads to a terminal (on Windows a console), rather than a file or a pipe.
+bool isTerminal(ConsoleStream stream);
+
+// The width of the terminal that the stream leads to, in columns; 0 when it is no terminal or the
+// terminal does not say.
+int terminalColumns(ConsoleStream stream);
+
 #ifdef _WIN32
 using ::GetStdHandle;
 using ::lstrlenW;

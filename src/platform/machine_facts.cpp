@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/system_info.h"
 #include "platform/windows_names.h"
 
 #ifndef _WIN32
@@ -140,6 +141,7 @@ MachineFacts describeMachine() {
     SYSTEM_INFO info{};
     ::GetSystemInfo(&info);
     facts.numCpus = static_cast<std::int32_t>(info.dwNumberOfProcessors);
+    facts.numCpusAllowed = facts.numCpus;
     facts.mhzPerCpu = nominalMhz(&cpuid);
     facts.caches = firstProcessorCaches();
     facts.processor = identifyProcessor(&cpuid);
@@ -278,6 +280,9 @@ MachineFacts describeMachine() {
     MachineFacts facts;
     facts.hostName = hostName();
     facts.numCpus = static_cast<std::int32_t>(sysconf(_SC_NPROCESSORS_ONLN));
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    facts.numCpusAllowed = static_cast<std::int32_t>(info.dwNumberOfProcessors);
     readSystemFiles("/", facts);
     facts.processor = identifyProcessor(&cpuid);
     return facts;

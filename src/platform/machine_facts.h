@@ -30,7 +30,10 @@ struct ProcessorIdentity {
 
 struct MachineFacts {
     std::string hostName;
-    std::int32_t numCpus = 0;    // logical processors of the machine
+    std::int32_t numCpus = 0;  // logical processors of the machine
+    // The logical processors that this process may run on (taskset and cpusets respected on
+    // Linux; on Windows those of GetSystemInfo), over which the runs spread their workers.
+    std::int32_t numCpusAllowed = 0;
     std::int64_t mhzPerCpu = 0;  // nominal or current clock, 0 when unknown
     std::string frequencyGovernor = unknownFact;
     // True when the processors' frequency may change under a governor other than "performance".

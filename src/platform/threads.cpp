@@ -1,6 +1,7 @@
 #include "platform/threads.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace platform {
 
@@ -12,19 +13,39 @@ void waitForAllThreads(const HANDLE* handles, std::int32_t count) {
     }
 }
 
+bool waitForAllThreadsFor(const HANDLE* handles, std::int32_t count, DWORD milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    constexpr auto batchSize = static_cast<std::int32_t>(MAXIMUM_WAIT_OBJECTS);
+    for (std::int32_t first = 0; first < count; first += batchSize) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto batch = static_cast<DWORD>(std::min(count - first, batchSize));
+        // A batch reached after the deadline is still looked at once: it may have ended.
+        const auto timeout = static_cast<DWORD>(std::max<decltype(left)>(left, 0));
+        if (WaitForMultipleObjects(batch, handles + first, TRUE, timeout) == WAIT_TIMEOUT) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace platform
 
 #ifdef _WIN32
 
 namespace platform {
 
-bool pinCurrentThreadToProcessor(std::uint32_t logicalProcessor) {
+std::optional<std::uint32_t> pinCurrentThreadToProcessor(std::uint32_t logicalProcessor) {
     constexpr std::uint32_t maskWidth = sizeof(DWORD_PTR) * 8;
     if (logicalProcessor >= maskWidth) {
-        return false;
+        return std::nullopt;
     }
     const DWORD_PTR mask = DWORD_PTR{1} << logicalProcessor;
-    return SetThreadAffinityMask(GetCurrentThread(), mask) != 0;
+    if (SetThreadAffinityMask(GetCurrentThread(), mask) == 0) {
+        return std::nullopt;
+    }
+    return logicalProcessor;
 }
 
 }  // namespace platform
@@ -36,6 +57,7 @@ bool pinCurrentThreadToProcessor(std::uint32_t logicalProcessor) {
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -130,16 +152,25 @@ DWORD ResumeThread(HANDLE thread) {
 }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
-    if (waitAll == FALSE || milliseconds != INFINITE) {
+    if (waitAll == FALSE) {
         return WAIT_FAILED;
     }
     for (DWORD i = 0; i < count; ++i) {
         if (handles[i] == nullptr || isPseudoHandle(handles[i])) {
             return WAIT_FAILED;
         }
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (DWORD i = 0; i < count; ++i) {
         auto* object = static_cast<ThreadObject*>(handles[i]);
         std::unique_lock lock(object->mutex);
-        object->changed.wait(lock, [object] { return object->finished; });
+        const auto finished = [object] { return object->finished; };
+        if (milliseconds == INFINITE) {
+            object->changed.wait(lock, finished);
+        } else if (!object->changed.wait_until(lock, deadline, finished)) {
+            return WAIT_TIMEOUT;
+        }
     }
     return WAIT_OBJECT_0;
 }
@@ -192,18 +223,21 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
     return setCurrentThreadNice(timeCriticalThreadNice);
 }
 
-bool pinCurrentThreadToProcessor(std::uint32_t logicalProcessor) {
+std::optional<std::uint32_t> pinCurrentThreadToProcessor(std::uint32_t logicalProcessor) {
     ProcessorSet allowed;
     if (!allowed.readCallingThreadsAffinity()) {
-        return false;
+        return std::nullopt;
     }
     const int processor = allowed.nthProcessor(logicalProcessor);
     if (processor < 0) {
-        return false;
+        return std::nullopt;
     }
     ProcessorSet pinned;
     pinned.keepOnly(processor);
-    return pinned.applyToCallingThread();
+    if (!pinned.applyToCallingThread()) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(processor);
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/windows_names.h"
 
@@ -28,8 +29,8 @@ using ::WaitForMultipleObjects;
 HANDLE CreateThread(void* securityAttributes, std::size_t stackSize, LPTHREAD_START_ROUTINE start,
                     LPVOID parameter, DWORD creationFlags, LPDWORD threadId);
 DWORD ResumeThread(HANDLE thread);
-// Waits for thread handles only, for all of them and without a timeout: WAIT_FAILED, without
-// waiting, when waitAll is FALSE or the timeout is not INFINITE.
+// Waits for thread handles only, and for all of them: WAIT_FAILED, without waiting, when waitAll
+// is FALSE; WAIT_TIMEOUT when the milliseconds (unless INFINITE) pass before every thread ended.
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 BOOL CloseHandle(HANDLE handle);
 HANDLE GetCurrentThread();
@@ -55,12 +56,18 @@ startRoutine(LPVOID parameter) {
 // that one system wait accepts, so that any number of threads can be waited for.
 void waitForAllThreads(const HANDLE* handles, std::int32_t count);
 
+// The same wait, given up after about `milliseconds`: true when every thread has ended, false
+// when some still run. Threads that ended before are waited for again at no cost, so a caller
+// may repeat the call until it returns true.
+bool waitForAllThreadsFor(const HANDLE* handles, std::int32_t count, DWORD milliseconds);
+
 // Pins the calling thread to one logical processor, numbered among the processors this process
-// may run on (0 to processorCount() - 1). Returns false when the system refuses.
+// may run on (0 to processorCount() - 1). Returns the system's number of that processor, the one
+// the thread now runs on, or nothing when the system refuses.
 //
 // Windows takes a 64-bit mask with that one bit set; a number beyond the mask's width is refused
 // rather than shifted past it. Elsewhere the number selects the n-th processor of the thread's
 // allowed set, so machines with more than 64 processors are served as well.
-bool pinCurrentThreadToProcessor(std::uint32_t logicalProcessor);
+std::optional<std::uint32_t> pinCurrentThreadToProcessor(std::uint32_t logicalProcessor);
 
 }  // namespace platform

@@ -92,6 +92,7 @@ inline constexpr DWORD CREATE_SUSPENDED = 0x00000004;
 inline constexpr DWORD INFINITE = 0xFFFFFFFF;
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
 inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+inline constexpr DWORD WAIT_TIMEOUT = 0x102;
 inline constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
 inline constexpr DWORD HIGH_PRIORITY_CLASS = 0x00000080;
 inline constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;

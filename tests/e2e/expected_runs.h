@@ -5,7 +5,9 @@
 
 #include <cpuid.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@ enum class TakesPlace {
 };
 
 struct ExpectedRun {
+    // What --generators calls it.
+    std::string name;
     std::string label;
     std::string fileName;  // empty: the run writes no file
     TakesPlace when;
@@ -36,21 +40,21 @@ struct ExpectedRun {
 inline std::vector<ExpectedRun> allExpectedRuns() {
     using enum TakesPlace;
     std::vector<ExpectedRun> runs{
-        {"Dummy Byte", "", always},
-        {"Marsaglia", "mwc.dat", always},
-        {"MCG", "mcg.dat", always},
-        {"Mersenne-Twister", "mt.dat", always},
-        {"tarvix16", "tarvix16.dat", withHardwareInstruction},
-        {"tarvix32", "tarvix32.dat", withHardwareInstruction},
-        {"tarvix64", "tarvix64.dat", withHardwareInstruction},
-        {"getrandom", "getrandom.dat", withMoreGenerators},
-        {"ChaCha20", "chacha20.dat", withMoreGenerators, true},
-        {"AES-128-CTR", "aes128ctr.dat", withMoreGenerators, true},
-        {"xoshiro256**", "xoshiro256.dat", withMoreGenerators},
-        {"PCG64", "pcg64.dat", withMoreGenerators},
-        {"tarvixseed16", "tarvixseed16.dat", withMoreGeneratorsAndSeedInstruction},
-        {"tarvixseed32", "tarvixseed32.dat", withMoreGeneratorsAndSeedInstruction},
-        {"tarvixseed64", "tarvixseed64.dat", withMoreGeneratorsAndSeedInstruction},
+        {"dummy", "Dummy Byte", "", always},
+        {"mwc", "Marsaglia", "mwc.dat", always},
+        {"mcg", "MCG", "mcg.dat", always},
+        {"mt", "Mersenne-Twister", "mt.dat", always},
+        {"tarvix16", "tarvix16", "tarvix16.dat", withHardwareInstruction},
+        {"tarvix32", "tarvix32", "tarvix32.dat", withHardwareInstruction},
+        {"tarvix64", "tarvix64", "tarvix64.dat", withHardwareInstruction},
+        {"getrandom", "getrandom", "getrandom.dat", withMoreGenerators},
+        {"chacha20", "ChaCha20", "chacha20.dat", withMoreGenerators, true},
+        {"aes128ctr", "AES-128-CTR", "aes128ctr.dat", withMoreGenerators, true},
+        {"xoshiro256", "xoshiro256**", "xoshiro256.dat", withMoreGenerators},
+        {"pcg64", "PCG64", "pcg64.dat", withMoreGenerators},
+        {"tarvixseed16", "tarvixseed16", "tarvixseed16.dat", withMoreGeneratorsAndSeedInstruction},
+        {"tarvixseed32", "tarvixseed32", "tarvixseed32.dat", withMoreGeneratorsAndSeedInstruction},
+        {"tarvixseed64", "tarvixseed64", "tarvixseed64.dat", withMoreGeneratorsAndSeedInstruction},
     };
     return runs;
 }
@@ -62,23 +66,39 @@ struct RunCircumstances {
     bool moreGenerators = false;
     // The Windows programs, and Linux builds without libsodium or OpenSSL, have no cipher runs.
     bool cipherRuns = TARVIX_CIPHER_GENERATORS;
+    // The names that --generators gives; none: the option is not given.
+    std::optional<std::vector<std::string>> selection;
 };
 
-inline bool takesPlace(const ExpectedRun& run, const RunCircumstances& circumstances) {
-    if (run.cipher && !circumstances.cipherRuns) {
-        return false;
+// Whether the call asks for the run: --generators names it, or without that option it belongs to
+// every call or comes with --more-generators.
+inline bool asked(const ExpectedRun& run, const RunCircumstances& circumstances) {
+    if (circumstances.selection) {
+        return std::find(circumstances.selection->begin(), circumstances.selection->end(),
+                         run.name) != circumstances.selection->end();
     }
+    const bool added = run.when == TakesPlace::withMoreGenerators ||
+                       run.when == TakesPlace::withMoreGeneratorsAndSeedInstruction;
+    return !added || circumstances.moreGenerators;
+}
+
+// Whether the processor may run it.
+inline bool instructionAllows(const ExpectedRun& run, const RunCircumstances& circumstances) {
     switch (run.when) {
-        case TakesPlace::always:
-            return true;
         case TakesPlace::withHardwareInstruction:
             return circumstances.hardwareInstruction;
-        case TakesPlace::withMoreGenerators:
-            return circumstances.moreGenerators;
         case TakesPlace::withMoreGeneratorsAndSeedInstruction:
-            return circumstances.moreGenerators && circumstances.seedInstruction;
+            return circumstances.seedInstruction;
+        case TakesPlace::always:
+        case TakesPlace::withMoreGenerators:
+            break;
     }
-    return false;
+    return true;
+}
+
+inline bool takesPlace(const ExpectedRun& run, const RunCircumstances& circumstances) {
+    return (!run.cipher || circumstances.cipherRuns) && asked(run, circumstances) &&
+           instructionAllows(run, circumstances);
 }
 
 // The runs of one thread count under `circumstances`, in order.

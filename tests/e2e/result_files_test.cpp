@@ -46,7 +46,7 @@ TEST_F(ResultFiles, ConsoleUnchangedAndEveryRunIsARowAndAnEntry) {
         } else if (!headerSeen) {
             EXPECT_EQ(line,
                       "threads,label,best_ms,wall_ms,rate_mbyte_s,pass_us_min,pass_us_median,"
-                      "pass_us_max,invalid,exceeded");
+                      "pass_us_max,invalid,exceeded,num_cpus_allowed,pinned_cpus");
             headerSeen = true;
         } else {
             rowStarts.push_back(line.substr(0, line.find(',', line.find(',') + 1) + 1));

@@ -183,4 +183,44 @@ INSTANTIATE_TEST_SUITE_P(
                     skippingTheVendorCheck(twoSmallWorkers), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct ChosenHardwareCase {
+    const char* name;
+    std::string cpu;
+    bool hardwareRuns;
+    std::string note;
+};
+void PrintTo(const ChosenHardwareCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class EmulatedChosenHardwareRun : public ::testing::TestWithParam<ChosenHardwareCase> {
+  protected:
+    testsupport::TemporaryDirectory directory_;
+};
+
+// --generators naming a hardware run and Dummy Byte: where the processor may run it, both runs
+// take place; where not, Dummy Byte alone, and a note says why.
+TEST_P(EmulatedChosenHardwareRun, TakesPlaceWhereItMayElseANoteSaysWhy) {
+    const auto result =
+        runEmulated(TARVIX_QEMU_X86_64, GetParam().cpu, TARVIX_PROGRAM,
+                    {"--generators", "tarvix64,dummy", "-n", "1", "-i", "1"}, directory_.path());
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, GetParam().note);
+    e2e::RunCircumstances circumstances;
+    circumstances.hardwareInstruction = GetParam().hardwareRuns;
+    circumstances.selection = std::vector<std::string>{"tarvix64", "dummy"};
+    EXPECT_EQ(e2e::withResultsMasked(result.standardOutput),
+              e2e::runsText(e2e::expectedRuns(circumstances), 1, true));
+    EXPECT_EQ(fs::exists(directory_.path() / "tarvix64.dat"), GetParam().hardwareRuns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Processors, EmulatedChosenHardwareRun,
+    ::testing::Values(ChosenHardwareCase{"IntelWithInstruction", intelWithInstruction, true, ""},
+                      ChosenHardwareCase{
+                          "IntelWithoutInstruction", intelWithoutInstruction, false,
+                          "Hinweis: tarvix64 findet nicht statt: dieser Prozessor meldet den "
+                          "Zufallszahlenbefehl nicht.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -66,6 +66,41 @@ TEST(WaitForAllThreads, ReturnsOnlyAfterEveryOneOfMoreThanSixtyFourThreads) {
     }
 }
 
+DWORD waitForGate(LPVOID parameter) {
+    auto& gate = *static_cast<std::atomic<int>*>(parameter);
+    while (gate.load() == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 0;
+}
+
+// The timed wait gives up while one thread of many (beyond one system wait's 64) still runs,
+// returns after about its time, and reports the end once every thread has ended.
+TEST(WaitForAllThreads, TimedWaitGivesUpWhileOneThreadRunsAndReportsTheEnd) {
+    constexpr int count = 70;
+    std::array<std::atomic<int>, count> gates{};
+    for (int i = 0; i + 1 < count; ++i) {
+        gates[static_cast<std::size_t>(i)].store(1);
+    }
+    const std::vector<HANDLE> handles =
+        testsupport::createSuspendedThreads(&platform::startRoutine<&waitForGate>, gates);
+    for (HANDLE handle : handles) {
+        ASSERT_NE(handle, nullptr);
+        platform::ResumeThread(handle);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(platform::waitForAllThreadsFor(handles.data(), count, 50));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(45));
+    EXPECT_FALSE(platform::waitForAllThreadsFor(handles.data(), count, 0));
+
+    gates.back().store(1);
+    EXPECT_TRUE(platform::waitForAllThreadsFor(handles.data(), count, 60'000));
+    EXPECT_TRUE(platform::waitForAllThreadsFor(handles.data(), count, 0));
+    for (HANDLE handle : handles) {
+        platform::CloseHandle(handle);
+    }
+}
+
 // Windows tells 6.2 to a program whose manifest declares no Windows versions (the test programs
 // carry the programs' manifest); it would tell 10.0 to one that declared Windows 10. Elsewhere
 // the layer reports the same 6.2. By that answer the seed source takes rand_s.

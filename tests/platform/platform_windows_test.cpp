@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -19,7 +20,8 @@ namespace {
 
 struct PinRequest {
     std::uint32_t logicalProcessor = 0;
-    bool pinned = false;
+    // The processor's number as the pin reports it.
+    std::optional<std::uint32_t> pinned;
     DWORD processorAfterwards = 0;
     int priorityAfterwards = 0;
 };
@@ -69,7 +71,7 @@ TEST(WindowsThreads, WorkerRunsOnTheProcessorItPinsItselfTo) {
     for (const std::uint32_t processor :
          {allowed.front(), allowed[allowed.size() / 2], allowed.back()}) {
         const PinRequest request = runWorker(processor);
-        EXPECT_TRUE(request.pinned) << processor;
+        EXPECT_EQ(request.pinned, processor);
         EXPECT_EQ(request.processorAfterwards, processor);
         EXPECT_EQ(request.priorityAfterwards, THREAD_PRIORITY_TIME_CRITICAL);
     }

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -54,31 +55,28 @@ DWORD returnAtOnce(LPVOID) {
     return 0;
 }
 
-// Only a wait for all, without a timeout, is implemented; any other wait is refused, even on a
-// thread that has ended and that a wait for all would report at once.
+// Only a wait for all is implemented; a wait for any is refused, even on a thread that has ended
+// and that a wait for all would report at once. A wait for all with a timeout reports the ended
+// thread at once.
 TEST(Threads, WaitRefusesWhatItDoesNotImplement) {
     HANDLE thread = platform::CreateThread(nullptr, 0, &platform::startRoutine<&returnAtOnce>,
                                            nullptr, 0, nullptr);
     ASSERT_NE(thread, nullptr);
     ASSERT_EQ(platform::WaitForMultipleObjects(1, &thread, TRUE, INFINITE), WAIT_OBJECT_0);
 
-    struct Refused {
-        BOOL waitAll;
-        DWORD milliseconds;
-    };
-    constexpr Refused refused[] = {{FALSE, INFINITE}, {TRUE, 0}, {TRUE, 1000}, {FALSE, 0}};
-    for (const Refused& wait : refused) {
-        SCOPED_TRACE(testing::Message()
-                     << "waitAll " << wait.waitAll << ", " << wait.milliseconds << " ms");
-        EXPECT_EQ(platform::WaitForMultipleObjects(1, &thread, wait.waitAll, wait.milliseconds),
-                  WAIT_FAILED);
+    for (const DWORD milliseconds : {INFINITE, DWORD{0}, DWORD{1000}}) {
+        EXPECT_EQ(platform::WaitForMultipleObjects(1, &thread, FALSE, milliseconds), WAIT_FAILED)
+            << milliseconds << " ms";
+        EXPECT_EQ(platform::WaitForMultipleObjects(1, &thread, TRUE, milliseconds), WAIT_OBJECT_0)
+            << milliseconds << " ms";
     }
     EXPECT_TRUE(platform::CloseHandle(thread));
 }
 
 struct PinRequest {
     std::uint32_t logicalProcessor = 0;
-    bool pinned = false;
+    // The system's number of the processor, as the pin reports it.
+    std::optional<std::uint32_t> pinned;
     int cpuAfterwards = -1;
 };
 
@@ -119,14 +117,15 @@ TEST(Threads, LogicalProcessorsNumberTheAllowedSetOnly) {
             const PinRequest request = pinInWorker(i);
             std::printf("%u: %s", i, request.pinned ? "pinned" : "refused\n");
             if (request.pinned) {
-                std::printf(" on %d\n", request.cpuAfterwards);
+                std::printf(" on %d, reported %u\n", request.cpuAfterwards, *request.pinned);
             }
         }
     });
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput, "count 2\n0: pinned on " + std::to_string(first) +
-                                         "\n1: pinned on " + std::to_string(second) +
-                                         "\n2: refused\n");
+                                         ", reported " + std::to_string(first) + "\n1: pinned on " +
+                                         std::to_string(second) + ", reported " +
+                                         std::to_string(second) + "\n2: refused\n");
 }
 
 TEST(Threads, PriorityCallsAcceptOnlyWhatTheProgramAsksFor) {

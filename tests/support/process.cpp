@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -36,6 +38,49 @@ std::string shellQuoted(const std::string& word) {
     quoted += '\'';
     return quoted;
 }
+// In the forked child, with its standard output and error in place: standard input from
+// /dev/null, the options' directory and environment, then the program. Never returns.
+[[noreturn]] void execInChild(std::vector<char*>& argv, const ProcessOptions& options) {
+    const int devNull = open("/dev/null", O_RDONLY);
+    if (devNull >= 0) {
+        dup2(devNull, STDIN_FILENO);
+    }
+    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
+        _exit(126);
+    }
+    for (const auto& [name, value] : options.environment) {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+std::vector<char*> argumentVector(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// The child's exit status, or 128 + the signal that ended it.
+int exitCodeOf(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    if (WIFSIGNALED(status)) {
+        return 128 + WTERMSIG(status);
+    }
+    return -1;
+}
 }  // namespace
 
 ProcessResult runProcess(const std::filesystem::path& program,
@@ -54,11 +99,7 @@ ProcessResult runProcess(const std::filesystem::path& program,
         }
         words = {"/bin/sh", "-c", command};
     }
-    std::vector<char*> argv;
-    for (auto& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentVector(words);
 
     int outPipe[2];
     int errPipe[2];
@@ -76,22 +117,7 @@ ProcessResult runProcess(const std::filesystem::path& program,
         close(outPipe[1]);
         close(errPipe[0]);
         close(errPipe[1]);
-        const int devNull = open("/dev/null", O_RDONLY);
-        if (devNull >= 0) {
-            dup2(devNull, STDIN_FILENO);
-        }
-        if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
-            _exit(126);
-        }
-        for (const auto& [name, value] : options.environment) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
+        execInChild(argv, options);
     }
     close(outPipe[1]);
     close(errPipe[1]);
@@ -119,15 +145,54 @@ ProcessResult runProcess(const std::filesystem::path& program,
     }
     close(outPipe[0]);
     close(errPipe[0]);
+    result.exitCode = exitCodeOf(child);
+    return result;
+}
 
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+ProcessResult runOnTerminal(const std::filesystem::path& program,
+                            const std::vector<std::string>& arguments,
+                            const ProcessOptions& options, int columns) {
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = argumentVector(words);
+
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        throw std::runtime_error("no pseudo-terminal");
     }
-    if (WIFEXITED(status)) {
-        result.exitCode = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.exitCode = 128 + WTERMSIG(status);
+    const std::string slaveName = ptsname(master);
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
     }
+    if (child == 0) {
+        setsid();
+        const int slave = open(slaveName.c_str(), O_RDWR);
+        if (slave < 0) {
+            _exit(126);
+        }
+        termios mode{};
+        tcgetattr(slave, &mode);
+        cfmakeraw(&mode);
+        tcsetattr(slave, TCSANOW, &mode);
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = 24;
+        ioctl(slave, TIOCSWINSZ, &size);
+        dup2(slave, STDOUT_FILENO);
+        dup2(slave, STDERR_FILENO);
+        close(slave);
+        close(master);
+        execInChild(argv, options);
+    }
+    ProcessResult result;
+    // Once the child's last descriptor of the terminal is closed and its bytes are read, reading
+    // the master fails (EIO).
+    for (bool open = true; open;) {
+        readAvailable(master, result.standardOutput, open);
+    }
+    close(master);
+    result.exitCode = exitCodeOf(child);
     return result;
 }
 

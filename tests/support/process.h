@@ -35,6 +35,13 @@ ProcessResult runProcess(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments,
                          const ProcessOptions& options = {});
 
+// The same with standard output and error on one pseudo-terminal of `columns` columns that passes
+// every byte as it is (raw mode): standardOutput holds what the terminal received from both, in
+// the order written; standardError stays empty. The shell prefix is not supported.
+ProcessResult runOnTerminal(const std::filesystem::path& program,
+                            const std::vector<std::string>& arguments,
+                            const ProcessOptions& options, int columns);
+
 // A directory of its own under the system's temporary directory, removed with the object.
 class TemporaryDirectory {
   public:

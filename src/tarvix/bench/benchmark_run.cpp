@@ -24,14 +24,37 @@ void warmUpBehindLabel(std::string_view label) {
     std::cout << backspacesOver(warmUpText) << generatingText << std::flush;
 }
 
-Interval timeWorkers(const platform::HANDLE* handles, std::int32_t count) {
+namespace {
+// How often a run's wait wakes to tell an observer the workers' progress.
+constexpr platform::DWORD progressIntervalMs = 250;
+
+void waitForWorkers(const platform::HANDLE* handles, std::int32_t count, RunObserver* observer,
+                    const SlowestPass& slowestPass) {
+    if (observer == nullptr) {
+        platform::waitForAllThreads(handles, count);
+        return;
+    }
+    while (!platform::waitForAllThreadsFor(handles, count, progressIntervalMs)) {
+        observer->passesRunning(slowestPass());
+    }
+}
+}  // namespace
+
+Interval timeWorkers(const platform::HANDLE* handles, std::int32_t count, RunObserver* observer,
+                     const SlowestPass& slowestPass) {
+    if (observer != nullptr) {
+        observer->passesStarting();
+    }
     Interval wall;
     {
         Stopwatch stopwatch(wall);
         for (std::int32_t i = 0; i < count; ++i) {
             platform::ResumeThread(handles[i]);
         }
-        platform::waitForAllThreads(handles, count);
+        waitForWorkers(handles, count, observer, slowestPass);
+    }
+    if (observer != nullptr) {
+        observer->passesEnded();
     }
     std::cout << backspacesOver(generatingText);
     const auto scripted = testSeams().wallTime;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "platform/system_info.h"
 #include "platform/threads.h"
 #include "tarvix/bench/generator_thread.h"
+#include "tarvix/bench/run_observer.h"
 #include "tarvix/bench/run_result.h"
 #include "tarvix/bench/run_settings.h"
 #include "tarvix/bench/run_texts.h"
@@ -44,13 +47,22 @@ platform::OutputFile openOutputFile(std::string_view fileName, const RunSettings
 // place.
 void warmUpBehindLabel(std::string_view label);
 
+// The passes that every worker of a run has finished so far.
+using SlowestPass = std::function<std::int32_t()>;
+
 // Resumes every worker, worker 0 first, waits until all have ended, and returns the wall time of
-// that; then clears "Generieren ...".
-Interval timeWorkers(const platform::HANDLE* handles, std::int32_t count);
+// that; then clears "Generieren ...". With an observer the wait wakes periodically to tell it the
+// slowest worker's pass.
+Interval timeWorkers(const platform::HANDLE* handles, std::int32_t count,
+                     RunObserver* observer = nullptr, const SlowestPass& slowestPass = {});
 
 // "Schreiben ..." while one buffer is written, and the backspaces that clear it afterwards.
 void showWriting();
 void clearWriting();
+
+// The bytes of one write to a run's file at the most, so that an observer hears of the writing
+// while a large buffer goes out.
+inline constexpr std::int64_t writePieceBytes = std::int64_t{64} << 20;
 
 // Prints the result line, ending the line that the label began.
 void printResult(const RunResult& result);
@@ -109,15 +121,31 @@ Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSetti
 // Writes every worker's buffer to the open file, worker 0 first, with "Schreiben ..." shown while
 // each is written, then closes the file. Returns false when a write or the close failed.
 template <typename T>
-bool writeBuffers(platform::OutputFile& file, const Workers<T>& workers) {
+bool writeBuffers(platform::OutputFile& file, const Workers<T>& workers,
+                  RunObserver* observer = nullptr) {
     if (!file.isOpen()) {
         return true;
     }
+    std::int64_t total = 0;
+    for (std::int32_t i = 0; i < workers.count; ++i) {
+        total += workers.params[i].buffer != nullptr ? workers.params[i].bufferSize : 0;
+    }
+    std::int64_t written = 0;
     for (std::int32_t i = 0; i < workers.count; ++i) {
         const ThreadParams<T>& record = workers.params[i];
         showWriting();
-        if (record.buffer != nullptr) {
-            file.write(record.buffer, record.bufferSize);
+        const auto* bytes = reinterpret_cast<const char*>(record.buffer);
+        for (std::int64_t offset = 0; bytes != nullptr && offset < record.bufferSize;) {
+            const std::int64_t piece = std::min(writePieceBytes, record.bufferSize - offset);
+            file.write(bytes + offset, piece);
+            offset += piece;
+            written += piece;
+            if (observer != nullptr) {
+                observer->bytesWritten(written, total);
+            }
+        }
+        if (observer != nullptr) {
+            observer->writingPaused();
         }
         clearWriting();
     }
@@ -155,24 +183,48 @@ RunResult summarize(std::string_view label, const Workers<T>& workers, const Run
     result.averageBestMs = bestSum / workers.count;
     result.rate = megabytesPerSecond(run.iterations, run.bufferSize, wall, workers.count);
     result.passMicroseconds = passSpreadOf(workers);
+    result.allowedProcessors = workers.params[0].numCores;
+    if (run.bindToCore) {
+        for (std::int32_t i = 0; i < workers.count; ++i) {
+            result.pinnedProcessors.push_back(workers.params[i].pinnedProcessor);
+        }
+    }
     return result;
+}
+
+// The passes that every one of the workers has finished so far.
+template <typename T>
+std::int32_t slowestWorkersPasses(const Workers<T>& workers) {
+    std::int32_t slowest = std::numeric_limits<std::int32_t>::max();
+    for (std::int32_t i = 0; i < workers.count; ++i) {
+        slowest = std::min(slowest, workers.params[i].passesDone.load(std::memory_order_relaxed));
+    }
+    return slowest;
 }
 
 // Measures generator class G with `threadCount` workers (at least 1) under `label`, writing
 // `fileName` (none when empty), and returns its figures, after every worker has ended and
-// everything the run allocated has been released. Ends the process with exit code 1 when its file
-// cannot be opened or written or another program is writing it, when its threads or buffers
-// cannot be had, or when standard output is lost. The caller has made sure beforehand that the
-// run fits the system's limits (run_limits.h).
+// everything the run allocated has been released; tells `observer`, when given, how far it has
+// come. Ends the process with exit code 1 when its file cannot be opened or written or another
+// program is writing it, when its threads or buffers cannot be had, or when standard output is
+// lost. The caller has made sure beforehand that the run fits the system's limits
+// (run_limits.h).
 template <typename G>
 RunResult runBenchmark(std::string_view label, std::string_view fileName, std::int32_t threadCount,
-                       const RunSettings& run) {
+                       const RunSettings& run, RunObserver* observer = nullptr) {
+    if (observer != nullptr) {
+        observer->runStarting(label, threadCount);
+    }
     platform::OutputFile file = openOutputFile(fileName, run);
     auto workers = prepareWorkers<G>(threadCount, run);
     warmUpBehindLabel(label);
-    const Interval wall = timeWorkers(workers.handles.get(), threadCount);
-    const bool written = writeBuffers(file, workers);
+    const Interval wall = timeWorkers(workers.handles.get(), threadCount, observer,
+                                      [&workers] { return slowestWorkersPasses(workers); });
+    const bool written = writeBuffers(file, workers, observer);
     const RunResult result = summarize(label, workers, run, wall);
+    if (observer != nullptr) {
+        observer->runEnded();
+    }
     printResult(result);
     workers = {};
     if (!written) {

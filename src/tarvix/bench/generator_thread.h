@@ -80,17 +80,20 @@ void runPasses(G& generator, ThreadParams<T>& params) {
         }
         params.invalid = generator.invalidCount;
         params.exceeded = generator.exceededCount;
+        params.passesDone.store(pass + 1, std::memory_order_relaxed);
     }
     params.bestPass = best;
     params.bestMs = best.wholeMilliseconds();
 }
 
-// Pins the calling worker to its processor, when asked to, and raises its priority. Failures are
-// not examined: a worker that stays unpinned or unraised still measures.
+// Pins the calling worker to its processor, when asked to, and notes which processor that is;
+// raises its priority. A worker that stays unpinned or unraised still measures.
 template <typename T>
-void settleWorkerThread(const ThreadParams<T>& params) {
+void settleWorkerThread(ThreadParams<T>& params) {
     if (params.bindToCore) {
-        platform::pinCurrentThreadToProcessor(params.threadIndex % params.numCores);
+        const auto processor =
+            platform::pinCurrentThreadToProcessor(params.threadIndex % params.numCores);
+        params.pinnedProcessor = processor ? static_cast<std::int32_t>(*processor) : -1;
     }
     using namespace platform::windows_names;  // THREAD_PRIORITY_TIME_CRITICAL, a macro on Windows
     platform::SetThreadPriority(platform::GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "tarvix/bench/pass_spread.h"
 #include "tarvix/common/interval.h"
@@ -23,6 +24,11 @@ struct RunResult {
     std::int64_t exceeded = 0;
     // The finer pass times behind the whole milliseconds, for the result files.
     PassSpread passMicroseconds;
+    // The processors the workers were spread over: worker i on the (i mod this)-th of them.
+    std::uint32_t allowedProcessors = 0;
+    // Each worker's processor as the system numbers it, in worker order, -1 where the system
+    // refused the pin; empty when the workers were not pinned.
+    std::vector<std::int32_t> pinnedProcessors;
 };
 
 }  // namespace tarvix

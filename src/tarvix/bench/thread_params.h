@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,12 @@ struct ThreadParams {
     std::int64_t invalid = 0;
     // Whether the worker pins itself to processor threadIndex mod numCores.
     bool bindToCore = false;
+    // The processor the worker pinned itself to, as the system numbers it; -1 when it did not or
+    // the system refused. Written by the worker before its first pass.
+    std::int32_t pinnedProcessor = -1;
+    // The passes the worker has finished, stored after each pass's time is taken, so that the
+    // main thread can tell the run's progress while it waits; the only field both read at once.
+    std::atomic<std::int32_t> passesDone{0};
     // The times of the first passTimesKept passes, for the result files; none without them.
     std::unique_ptr<Interval[]> passTimes;
     std::int32_t passTimesKept = 0;

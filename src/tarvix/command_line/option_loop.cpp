@@ -1,9 +1,11 @@
 #include "tarvix/command_line/option_loop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <string_view>
 
 #include "tarvix/command_line/help_text.h"
 #include "tarvix/command_line/option_codes.h"
@@ -42,6 +44,24 @@ void addThreadCount(Settings& settings, const char* argument) {
     settings.threadCounts[static_cast<std::size_t>(settings.numThreadCounts)] =
         atLeastOneOr(optionNumber(argument), defaultThreadCount);
     ++settings.numThreadCounts;
+}
+
+// The names of one --generators list: separated by commas, blanks around each dropped, empty
+// items ("mt,,pcg64", a trailing comma) passed over.
+void addGeneratorNames(Settings& settings, const char* argument) {
+    settings.generatorsGiven = true;
+    const std::string_view list = argument != nullptr ? argument : "";
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        std::string_view item = list.substr(start, end - start);
+        const std::size_t first = item.find_first_not_of(" \t");
+        if (first != std::string_view::npos) {
+            item = item.substr(first, item.find_last_not_of(" \t") - first + 1);
+            settings.generatorNames.emplace_back(item);
+        }
+        start = end + 1;
+    }
 }
 
 }  // namespace
@@ -100,6 +120,15 @@ void applyOption(Settings& settings, std::int32_t result, const char* argument,
             return;
         case csvLong:
             settings.csvFile = argument != nullptr ? argument : "";
+            return;
+        case generatorsLong:
+            addGeneratorNames(settings, argument);
+            return;
+        case progressLong:
+            settings.progress = true;
+            return;
+        case detailsLong:
+            settings.details = true;
             return;
         case bufferSizeShort:
             settings.bufferSize = atLeastOneOr(

@@ -34,7 +34,7 @@ struct LongOption {
 };
 
 // The order decides prefix matching and the index reported through longIndex.
-inline constexpr std::array<LongOption, 12> longOptions{{
+inline constexpr std::array<LongOption, 15> longOptions{{
     {"append", noArgument, nullptr, appendLong},
     {"no-write", noArgument, nullptr, noWriteLong},
     {"no-write-to-memory", noArgument, nullptr, noWriteToMemoryLong},
@@ -47,6 +47,9 @@ inline constexpr std::array<LongOption, 12> longOptions{{
     {"json", requiredArgument, nullptr, jsonLong},
     {"csv", requiredArgument, nullptr, csvLong},
     {"more-generators", noArgument, nullptr, moreGeneratorsLong},
+    {"generators", requiredArgument, nullptr, generatorsLong},
+    {"progress", noArgument, nullptr, progressLong},
+    {"details", noArgument, nullptr, detailsLong},
 }};
 
 // Result when no options remain.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "generators/hardware_rng_support.h"
 
@@ -30,6 +31,12 @@ struct Settings {
     generators::VendorCheck vendorCheck = generators::VendorCheck::required;
     // Whether the runs of --more-generators follow the others of every thread count.
     bool moreGenerators = false;
+    // The run names of every --generators option, in the order given, blanks and empty items
+    // dropped; generatorsGiven tells an empty list from no option.
+    std::vector<std::string> generatorNames;
+    bool generatorsGiven = false;
+    bool progress = false;
+    bool details = false;
     // The result files that --json and --csv name; empty when not asked for.
     std::string jsonFile;
     std::string csvFile;

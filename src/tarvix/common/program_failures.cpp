@@ -43,6 +43,16 @@ void failCreatingThread(std::int32_t threadIndex) {
     failWith("FEHLER: Erzeugen von Thread " + std::to_string(threadIndex) + " fehlgeschlagen.");
 }
 
+void failUnknownRunName(std::string_view name, std::string_view validNames) {
+    failWith("FEHLER: Unbekannter Lauf \"" + std::string(name) + "\" bei --generators. " +
+             "Gültige Namen: " + std::string(validNames) + ".");
+}
+
+void failNoRunNamed(std::string_view validNames) {
+    failWith("FEHLER: --generators nennt keinen Lauf. Gültige Namen: " + std::string(validNames) +
+             ".");
+}
+
 platform::OutputFile openOrFail(std::string_view fileName, bool append) {
     platform::OutputFile file;
     switch (file.open(std::string(fileName), append)) {

@@ -23,6 +23,10 @@ inline constexpr std::int64_t bytesPerMByte = 1'048'576;
 [[noreturn]] void failAllocatingRecords(std::int32_t threadCount);
 [[noreturn]] void failAllocatingBuffer(std::int32_t threadIndex, std::int64_t bufferSize);
 [[noreturn]] void failCreatingThread(std::int32_t threadIndex);
+// --generators named `name`, which is no run; `validNames` lists those that are.
+[[noreturn]] void failUnknownRunName(std::string_view name, std::string_view validNames);
+// --generators named no run at all.
+[[noreturn]] void failNoRunNamed(std::string_view validNames);
 
 // Opens `fileName` for this program alone, emptied or, with `append`, for appending. Ends the
 // program, before changing a byte of the file, when it cannot be opened or another program is

@@ -1,17 +1,21 @@
 #include "tarvix/driver/driver.h"
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "platform/console.h"
 #include "platform/process_setup.h"
+#include "platform/system_info.h"
 #include "platform/threads.h"
 #include "tarvix/bench/run_limits.h"
 #include "tarvix/command_line/call_planning.h"
 #include "tarvix/command_line/option_loop.h"
 #include "tarvix/common/program_failures.h"
 #include "tarvix/driver/feature_report.h"
+#include "tarvix/driver/progress_display.h"
 #include "tarvix/driver/stuck_instruction_guard.h"
+#include "tarvix/results/details_table.h"
 #include "tarvix/results/result_recorder.h"
 
 namespace tarvix {
@@ -24,6 +28,30 @@ void printThreadCountHeader(std::int32_t threadCount) {
     printLine("");
     printLine("... in " + std::to_string(threadCount) + " Thread" + (threadCount == 1 ? "" : "s") +
               ":");
+}
+
+std::uint32_t allowedProcessors() {
+    platform::SYSTEM_INFO info{};
+    platform::GetSystemInfo(&info);
+    return info.dwNumberOfProcessors;
+}
+
+ProgressConsole progressOnStandardError() {
+    ProgressConsole console;
+    console.stream = &std::cerr;
+    console.terminal = platform::isTerminal(platform::ConsoleStream::error);
+    console.besideOutput =
+        console.terminal && platform::isTerminal(platform::ConsoleStream::output);
+    console.columns = platform::terminalColumns(platform::ConsoleStream::error);
+    return console;
+}
+
+// After the last run: an empty line, the table of every run's passes, and the warnings.
+void printDetails(const MeasurementRecord& record) {
+    printLine("");
+    for (const std::string& line : detailsLines(record)) {
+        printLine(line);
+    }
 }
 }  // namespace
 
@@ -45,21 +73,37 @@ void prepareRuns(const CallPlan& plan) {
     platform::SetPriorityClass(platform::GetCurrentProcess(), HIGH_PRIORITY_CLASS);
 }
 
-std::vector<RunResult> runThreadCount(std::int32_t threadCount, const CallPlan& plan) {
+void noteNamedRunsLeftOut(const CallPlan& plan) {
+    for (const LeftOutRun& run : plan.namedRunsLeftOut) {
+        const std::string instruction = run.row->instruction == Instruction::hardwareSeed
+                                            ? "den Seed-Befehl"
+                                            : "den Zufallszahlenbefehl";
+        const std::string reason =
+            run.instructionReported ? instruction +
+                                          " nutzt tarvix nur auf Prozessoren von Intel, außer mit "
+                                          "--skip-vendor-check."
+                                    : "dieser Prozessor meldet " + instruction + " nicht.";
+        platform::printLine(
+            std::cerr, "Hinweis: " + std::string(run.row->name) + " findet nicht statt: " + reason);
+    }
+}
+
+std::vector<RunResult> runThreadCount(std::int32_t threadCount, const CallPlan& plan,
+                                      RunObserver* observer) {
     std::vector<RunResult> results;
     for (const RunRow* row : plan.runs) {
-        results.push_back(row->run(threadCount, plan.run));
+        results.push_back(row->run(threadCount, plan.run, observer));
     }
     return results;
 }
 
-std::vector<RunResult> runAllThreadCounts(const CallPlan& plan) {
+std::vector<RunResult> runAllThreadCounts(const CallPlan& plan, RunObserver* observer) {
     std::vector<RunResult> results;
     for (const std::int32_t threadCount : plan.threadCounts) {
         if (plan.verbosity >= 1) {
             printThreadCountHeader(threadCount);
         }
-        const auto countResults = runThreadCount(threadCount, plan);
+        const auto countResults = runThreadCount(threadCount, plan, observer);
         results.insert(results.end(), countResults.begin(), countResults.end());
     }
     return results;
@@ -73,12 +117,20 @@ int runProgram(int argc, char** argv) {
     const CallPlan plan = planCall(readCommandLine(argc, argv), commandLine);
     guardAgainstStuckInstruction(plan);
     ResultRecorder recorder(plan);
+    noteNamedRunsLeftOut(plan);
     prepareRuns(plan);
     // Before the first run, so that a refusal comes before any file is touched.
     refuseRunsBeyondLimits(plan.largestThreadCount(), plan.run);
     recorder.openFiles();
-    recorder.add(runAllThreadCounts(plan));
+    std::optional<ProgressDisplay> progress;
+    if (plan.progress) {
+        progress.emplace(plan, allowedProcessors(), progressOnStandardError());
+    }
+    recorder.add(runAllThreadCounts(plan, progress ? &*progress : nullptr));
     recorder.write();
+    if (plan.details) {
+        printDetails(recorder.record());
+    }
     failIfOutputLost();
     return 0;
 }

@@ -20,10 +20,16 @@ void guardAgainstStuckInstruction(const CallPlan& plan);
 // class.
 void prepareRuns(const CallPlan& plan);
 
-// The runs of one thread count, in the plan's order; returns their figures.
-std::vector<RunResult> runThreadCount(std::int32_t threadCount, const CallPlan& plan);
+// A line on standard error for each run that --generators names but that this processor may not
+// run, saying why.
+void noteNamedRunsLeftOut(const CallPlan& plan);
+
+// The runs of one thread count, in the plan's order, each telling `observer` (when given) how far
+// it has come; returns their figures.
+std::vector<RunResult> runThreadCount(std::int32_t threadCount, const CallPlan& plan,
+                                      RunObserver* observer = nullptr);
 
 // Every run for every thread count of the plan, in order; returns the figures of each.
-std::vector<RunResult> runAllThreadCounts(const CallPlan& plan);
+std::vector<RunResult> runAllThreadCounts(const CallPlan& plan, RunObserver* observer = nullptr);
 
 }  // namespace tarvix

@@ -14,6 +14,13 @@
 
 namespace tarvix {
 
+// A named run that does not take place: either the processor does not report its instruction, or
+// it does and the vendor rule forbids its use.
+struct LeftOutRun {
+    const RunRow* row = nullptr;
+    bool instructionReported = false;
+};
+
 struct CallPlan {
     // How every run is made: the buffer size in bytes, the passes, the effective switches.
     RunSettings run;
@@ -23,8 +30,14 @@ struct CallPlan {
     std::vector<std::int32_t> threadCounts;
     // The runs of every thread count, in run order.
     std::vector<const RunRow*> runs;
+    // The runs that --generators names but that this processor may not run, in table order.
+    std::vector<LeftOutRun> namedRunsLeftOut;
     std::int32_t verbosity = 0;
     generators::VendorCheck vendorCheck = generators::VendorCheck::required;
+    // --progress: each run's progress on standard error.
+    bool progress = false;
+    // --details: the table of every run's pass times after the last run.
+    bool details = false;
     // The result files that --json and --csv name; empty when not asked for.
     std::string jsonFile;
     std::string csvFile;

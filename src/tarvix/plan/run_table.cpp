@@ -1,6 +1,8 @@
 #include "tarvix/plan/run_table.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "generators/dummy_byte_generator.h"
 #include "generators/hardware_generators.h"
@@ -22,9 +24,9 @@ namespace tarvix {
 namespace {
 
 template <typename G>
-constexpr RunRow row(std::string_view label, std::string_view fileName, RunGroup group,
-                     Instruction instruction = Instruction::none) {
-    return {label, fileName, group, instruction, &runBenchmark<G>};
+constexpr RunRow row(std::string_view name, std::string_view label, std::string_view fileName,
+                     RunGroup group, Instruction instruction = Instruction::none) {
+    return {name, label, fileName, group, instruction, &runBenchmark<G>};
 }
 
 using enum RunGroup;
@@ -32,23 +34,23 @@ using enum Instruction;
 using namespace generators;
 
 constexpr auto table = std::to_array<RunRow>({
-    row<DummyByteGenerator>("Dummy Byte", {}, standard),
-        row<MultiplyWithCarry>("Marsaglia", "mwc.dat", standard),
-        row<MultiplicativeCongruential<1>>("MCG", "mcg.dat", standard),
-        row<MersenneTwister>("Mersenne-Twister", "mt.dat", standard),
-        row<Tarvix16>("tarvix16", "tarvix16.dat", standard, hardwareRandom),
-        row<Tarvix32>("tarvix32", "tarvix32.dat", standard, hardwareRandom),
-        row<Tarvix64>("tarvix64", "tarvix64.dat", standard, hardwareRandom),
-        row<SystemRandom>("getrandom", "getrandom.dat", added),
+    row<DummyByteGenerator>("dummy", "Dummy Byte", {}, standard),
+        row<MultiplyWithCarry>("mwc", "Marsaglia", "mwc.dat", standard),
+        row<MultiplicativeCongruential<1>>("mcg", "MCG", "mcg.dat", standard),
+        row<MersenneTwister>("mt", "Mersenne-Twister", "mt.dat", standard),
+        row<Tarvix16>("tarvix16", "tarvix16", "tarvix16.dat", standard, hardwareRandom),
+        row<Tarvix32>("tarvix32", "tarvix32", "tarvix32.dat", standard, hardwareRandom),
+        row<Tarvix64>("tarvix64", "tarvix64", "tarvix64.dat", standard, hardwareRandom),
+        row<SystemRandom>("getrandom", "getrandom", "getrandom.dat", added),
 #if TARVIX_CIPHER_GENERATORS
-        row<ChaCha20>("ChaCha20", "chacha20.dat", added),
-        row<Aes128Ctr>("AES-128-CTR", "aes128ctr.dat", added),
+        row<ChaCha20>("chacha20", "ChaCha20", "chacha20.dat", added),
+        row<Aes128Ctr>("aes128ctr", "AES-128-CTR", "aes128ctr.dat", added),
 #endif
-        row<Xoshiro256StarStar>("xoshiro256**", "xoshiro256.dat", added),
-        row<Pcg64>("PCG64", "pcg64.dat", added),
-        row<TarvixSeed16>("tarvixseed16", "tarvixseed16.dat", added, hardwareSeed),
-        row<TarvixSeed32>("tarvixseed32", "tarvixseed32.dat", added, hardwareSeed),
-        row<TarvixSeed64>("tarvixseed64", "tarvixseed64.dat", added, hardwareSeed),
+        row<Xoshiro256StarStar>("xoshiro256", "xoshiro256**", "xoshiro256.dat", added),
+        row<Pcg64>("pcg64", "PCG64", "pcg64.dat", added),
+        row<TarvixSeed16>("tarvixseed16", "tarvixseed16", "tarvixseed16.dat", added, hardwareSeed),
+        row<TarvixSeed32>("tarvixseed32", "tarvixseed32", "tarvixseed32.dat", added, hardwareSeed),
+        row<TarvixSeed64>("tarvixseed64", "tarvixseed64", "tarvixseed64.dat", added, hardwareSeed),
 });
 
 bool instructionUsable(Instruction instruction, const RunConditions& conditions) {
@@ -63,9 +65,22 @@ bool instructionUsable(Instruction instruction, const RunConditions& conditions)
     return true;
 }
 
+bool selected(const RunRow& row, const RunConditions& conditions) {
+    if (conditions.selection) {
+        return std::ranges::find(*conditions.selection, &row) != conditions.selection->end();
+    }
+    return row.group == RunGroup::standard || conditions.moreGenerators;
+}
+
 bool takesPlace(const RunRow& row, const RunConditions& conditions) {
-    return (row.group == RunGroup::standard || conditions.moreGenerators) &&
-           instructionUsable(row.instruction, conditions);
+    return selected(row, conditions) && instructionUsable(row.instruction, conditions);
+}
+
+bool sameNameInAnyCase(std::string_view name, std::string_view candidate) {
+    return std::ranges::equal(name, candidate, [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
 }
 
 }  // namespace
@@ -81,6 +96,45 @@ RunConditions conditionsOnThisProcessor(generators::VendorCheck check, bool more
         generators::vendorTrusted(check) && generators::hardwareSeedReported();
     conditions.moreGenerators = moreGenerators;
     return conditions;
+}
+
+const RunRow* rowNamed(std::string_view name) {
+    const auto found = std::ranges::find_if(
+        table, [name](const RunRow& row) { return sameNameInAnyCase(name, row.name); });
+    return found != table.end() ? &*found : nullptr;
+}
+
+std::string runNames() {
+    std::string names;
+    for (const RunRow& row : table) {
+        names += names.empty() ? "" : ", ";
+        names += row.name;
+    }
+    return names;
+}
+
+std::vector<const RunRow*> selectedRunsLeftOut(const RunConditions& conditions) {
+    std::vector<const RunRow*> leftOut;
+    if (conditions.selection) {
+        for (const RunRow& candidate : table) {
+            if (selected(candidate, conditions) && !takesPlace(candidate, conditions)) {
+                leftOut.push_back(&candidate);
+            }
+        }
+    }
+    return leftOut;
+}
+
+bool instructionReported(Instruction instruction) {
+    switch (instruction) {
+        case Instruction::hardwareRandom:
+            return generators::hardwareRngReported();
+        case Instruction::hardwareSeed:
+            return generators::hardwareSeedReported();
+        case Instruction::none:
+            break;
+    }
+    return true;
 }
 
 std::vector<const RunRow*> runsTakingPlace(const RunConditions& conditions) {

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "generators/hardware_rng_support.h"
+#include "tarvix/bench/run_observer.h"
 #include "tarvix/bench/run_result.h"
 #include "tarvix/bench/run_settings.h"
 
@@ -22,6 +25,9 @@ enum class RunGroup { standard, added };
 enum class Instruction { none, hardwareRandom, hardwareSeed };
 
 struct RunRow {
+    // What --generators calls the run: its file's name without ".dat", "dummy" for the run
+    // without a file.
+    std::string_view name;
     std::string_view label;
     // Empty: the run writes no file, whatever the settings say.
     std::string_view fileName;
@@ -29,10 +35,11 @@ struct RunRow {
     Instruction instruction;
     // The benchmark run over the row's generator class.
     RunResult (*measure)(std::string_view label, std::string_view fileName,
-                         std::int32_t threadCount, const RunSettings& run);
+                         std::int32_t threadCount, const RunSettings& run, RunObserver* observer);
 
-    RunResult run(std::int32_t threadCount, const RunSettings& settings) const {
-        return measure(label, fileName, threadCount, settings);
+    RunResult run(std::int32_t threadCount, const RunSettings& settings,
+                  RunObserver* observer = nullptr) const {
+        return measure(label, fileName, threadCount, settings, observer);
     }
 };
 
@@ -44,13 +51,28 @@ struct RunConditions {
     bool hardwareRandomUsable = false;
     bool hardwareSeedUsable = false;
     bool moreGenerators = false;
+    // The runs that --generators names, of either group; none: the groups decide.
+    std::optional<std::vector<const RunRow*>> selection;
 };
+
+// The row that --generators calls `name`, in any case; null when no row has that name.
+const RunRow* rowNamed(std::string_view name);
+
+// Every row's name in table order, separated by ", ": what --generators accepts.
+std::string runNames();
 
 // This processor's answers under the vendor rule `check`: the random-number instruction as the
 // support test asks for it, the seed instruction under the same vendor rule.
 RunConditions conditionsOnThisProcessor(generators::VendorCheck check, bool moreGenerators);
 
+// Whether CPUID reports `instruction`, whatever the vendor; true for none.
+bool instructionReported(Instruction instruction);
+
 // The rows that take place under `conditions`, in table order.
 std::vector<const RunRow*> runsTakingPlace(const RunConditions& conditions);
+
+// The selected rows that do not take place under `conditions` because this processor may not run
+// their instruction, in table order; none without a selection.
+std::vector<const RunRow*> selectedRunsLeftOut(const RunConditions& conditions);
 
 }  // namespace tarvix

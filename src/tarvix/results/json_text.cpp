@@ -147,4 +147,9 @@ void JsonText::value(std::string_view key, bool truth) {
     text_ += truth ? "true" : "false";
 }
 
+void JsonText::null(std::string_view key) {
+    beginMember(key);
+    text_ += "null";
+}
+
 }  // namespace tarvix

@@ -25,6 +25,7 @@ class JsonText {
     // Not-a-number and the infinities have no JSON form: they become null.
     void value(std::string_view key, double number);
     void value(std::string_view key, bool truth);
+    void null(std::string_view key);
 
     // The document, ended by a newline.
     std::string text() const { return text_ + "\n"; }

@@ -72,6 +72,7 @@ void writeContext(JsonText& json, const MeasurementRecord& record) {
     json.value("host_name", machine.hostName);
     json.value("executable", record.executable);
     json.value("num_cpus", machine.numCpus);
+    json.value("num_cpus_allowed", machine.numCpusAllowed);
     json.value("mhz_per_cpu", machine.mhzPerCpu);
     json.value("cpu_scaling_enabled", machine.cpuScalingEnabled);
     writeCaches(json, machine.caches);
@@ -127,6 +128,34 @@ std::vector<RunNumbers> numberRuns(const std::vector<RunResult>& runs) {
     return numbers;
 }
 
+// One entry per worker, in worker order: its processor, null where the system refused the pin;
+// empty when the workers were not pinned.
+void writePinnedCpus(JsonText& json, const std::vector<std::int32_t>& processors) {
+    json.beginArray("pinned_cpus");
+    for (const std::int32_t processor : processors) {
+        if (processor >= 0) {
+            json.value("", processor);
+        } else {
+            json.null("");
+        }
+    }
+    json.endArray();
+}
+
+// The same as one CSV field: the processors separated by blanks, "-" for a refused pin, "none"
+// when the workers were not pinned.
+std::string pinnedCpusField(const std::vector<std::int32_t>& processors) {
+    if (processors.empty()) {
+        return "none";
+    }
+    std::string field;
+    for (const std::int32_t processor : processors) {
+        field += field.empty() ? "" : " ";
+        field += processor >= 0 ? std::to_string(processor) : "-";
+    }
+    return field;
+}
+
 void writeBenchmarks(JsonText& json, const MeasurementRecord& record) {
     const auto numbers = numberRuns(record.runs);
     const double passes = record.settings.iterations > 0 ? record.settings.iterations : 1;
@@ -157,6 +186,8 @@ void writeBenchmarks(JsonText& json, const MeasurementRecord& record) {
         json.value("pass_us_max", run.passMicroseconds.maxUs);
         json.value("invalid", run.invalid);
         json.value("exceeded", run.exceeded);
+        json.value("num_cpus_allowed", static_cast<std::int64_t>(run.allowedProcessors));
+        writePinnedCpus(json, run.pinnedProcessors);
         json.endObject();
     }
     json.endArray();
@@ -216,7 +247,9 @@ std::string csvDocument(const MeasurementRecord& record) {
                                       fixed(passes.medianUs, 3),
                                       fixed(passes.maxUs, 3),
                                       std::to_string(run.invalid),
-                                      std::to_string(run.exceeded)};
+                                      std::to_string(run.exceeded),
+                                      std::to_string(run.allowedProcessors),
+                                      pinnedCpusField(run.pinnedProcessors)};
         for (std::size_t i = 0; i < std::size(fields); ++i) {
             csv += fields[i];
             csv += i + 1 < std::size(fields) ? ',' : '\n';

@@ -17,7 +17,7 @@ std::string jsonDocument(const MeasurementRecord& record);
 
 inline constexpr std::string_view csvHeader =
     "threads,label,best_ms,wall_ms,rate_mbyte_s,pass_us_min,pass_us_median,pass_us_max,invalid,"
-    "exceeded";
+    "exceeded,num_cpus_allowed,pinned_cpus";
 
 // Comment lines ("# ...") about the call and its warnings, the header, then one row per run.
 std::string csvDocument(const MeasurementRecord& record);

@@ -51,7 +51,7 @@ std::string currentDate() {
 
 ResultRecorder::ResultRecorder(const CallPlan& plan)
     : jsonName_(plan.jsonFile), csvName_(plan.csvFile) {
-    if (jsonName_.empty() && csvName_.empty()) {
+    if (jsonName_.empty() && csvName_.empty() && !plan.details) {
         return;
     }
     record_.date = currentDate();

@@ -13,8 +13,8 @@ namespace tarvix {
 
 // Takes down the call and the machine, opens the files before the first run, so that a name that
 // cannot be written ends the program before the runs rather than after them, collects every
-// run's figures, and writes the files once all runs have taken place. Without result files it
-// does nothing at all.
+// run's figures, and writes the files once all runs have taken place. Without result files and
+// without --details it does nothing at all.
 class ResultRecorder {
   public:
     explicit ResultRecorder(const CallPlan& plan);
@@ -26,6 +26,9 @@ class ResultRecorder {
 
     // Writes and closes the files; ends the program with exit code 1 when that fails.
     void write();
+
+    // What has been taken down so far: the call, the machine and the runs added.
+    const MeasurementRecord& record() const { return record_; }
 
   private:
     std::string jsonName_;

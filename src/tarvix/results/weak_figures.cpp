@@ -32,14 +32,20 @@ void addMachineWarnings(const platform::MachineFacts& machine,
     // An unknown governor is no warning: nothing says that the clock changes.
     if (machine.frequencyGovernor != platform::unknownFact &&
         machine.frequencyGovernor != "performance") {
-        warnings.push_back({"frequency_governor", "",
-                            "the frequency governor is \"" + machine.frequencyGovernor +
-                                "\", not \"performance\": the clock may change during the runs"});
+        const std::string governor = "\"" + machine.frequencyGovernor + "\"";
+        warnings.push_back(
+            {"frequency_governor", "",
+             "the frequency governor is " + governor +
+                 ", not \"performance\": the clock may change during the runs",
+             "Der Frequenzregler ist " + governor +
+                 ", nicht \"performance\": der Takt kann sich während der Läufe ändern."});
     }
     if (machine.processor.hypervisorPresent) {
         warnings.push_back({"hypervisor", "",
                             "a hypervisor is present: other guests may take processor time "
-                            "from the runs"});
+                            "from the runs",
+                            "Ein Hypervisor ist vorhanden: andere Gäste können den Läufen "
+                            "Rechenzeit nehmen."});
     }
 }
 
@@ -50,20 +56,47 @@ void addRunWarnings(const RunResult& run, std::vector<WeakFigureWarning>& warnin
         return;  // no pass times: nothing to judge
     }
     if (passes.minUs < shortestTrustedPassUs) {
+        const std::string shortest = milliseconds(passes.minUs);
+        const std::string threshold = wholeMilliseconds(shortestTrustedPassUs);
         warnings.push_back({"short_pass", name,
-                            name + ": the shortest pass took " + milliseconds(passes.minUs) +
-                                ", less than " + wholeMilliseconds(shortestTrustedPassUs) +
-                                ": whole milliseconds are coarse steps"});
+                            name + ": the shortest pass took " + shortest + ", less than " +
+                                threshold + ": whole milliseconds are coarse steps",
+                            name + ": Der kürzeste Durchgang dauerte " + shortest +
+                                ", weniger als " + threshold +
+                                ": ganze Millisekunden sind grobe Stufen."});
     }
     if (passes.maxUs > tolerablePassSpread * passes.minUs) {
-        const std::string beyondShortest =
-            passes.minUs > 0 ? percentBeyondOne(passes.maxUs / passes.minUs) : "far";
+        const std::string longest = milliseconds(passes.maxUs);
+        const std::string shortest = milliseconds(passes.minUs);
+        const std::string tolerated = percentBeyondOne(tolerablePassSpread);
+        const bool measurable = passes.minUs > 0;
+        const std::string beyond = measurable ? percentBeyondOne(passes.maxUs / passes.minUs) : "";
         warnings.push_back({"pass_spread", name,
-                            name + ": the longest pass took " + milliseconds(passes.maxUs) + ", " +
-                                beyondShortest + " more than the shortest (" +
-                                milliseconds(passes.minUs) + "), beyond " +
-                                percentBeyondOne(tolerablePassSpread) + ": the run was disturbed"});
+                            name + ": the longest pass took " + longest + ", " +
+                                (measurable ? beyond : "far") + " more than the shortest (" +
+                                shortest + "), beyond " + tolerated + ": the run was disturbed",
+                            name + ": Der längste Durchgang dauerte " + longest + ", " +
+                                (measurable ? beyond : "weit") + " mehr als der kürzeste (" +
+                                shortest + "), über " + tolerated + ": der Lauf wurde gestört."});
     }
+}
+
+// Workers beyond the processors they may use take turns on them: their passes then measure
+// the sharing as much as the generator.
+void addSharingWarning(const RunResult& run, std::vector<WeakFigureWarning>& warnings) {
+    if (run.allowedProcessors == 0 ||
+        static_cast<std::uint32_t>(run.threadCount) <= run.allowedProcessors) {
+        return;
+    }
+    const std::string name = benchmarkName(run);
+    const std::string threads = std::to_string(run.threadCount);
+    const std::string processors = std::to_string(run.allowedProcessors);
+    warnings.push_back({"threads_beyond_cpus", name,
+                        name + ": " + threads + " threads on " + processors +
+                            " allowed processors: the threads share processors and take turns",
+                        name + ": " + threads + " Threads auf " + processors +
+                            " erlaubten Prozessoren: die Threads teilen sich Prozessoren und "
+                            "wechseln einander ab."});
 }
 }  // namespace
 
@@ -71,6 +104,7 @@ std::vector<WeakFigureWarning> weakFigureWarnings(const MeasurementRecord& recor
     std::vector<WeakFigureWarning> warnings;
     addMachineWarnings(record.machine, warnings);
     for (const RunResult& run : record.runs) {
+        addSharingWarning(run, warnings);
         addRunWarnings(run, warnings);
     }
     return warnings;

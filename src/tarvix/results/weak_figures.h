@@ -1,6 +1,6 @@
 // The reasons to distrust some figures of a measurement: a clock that may change, a hypervisor
-// that may take processor time away, passes too short for whole milliseconds, and passes that
-// differ too much from each other.
+// that may take processor time away, passes too short for whole milliseconds, passes that differ
+// too much from each other, and more workers than processors to run them.
 #pragma once
 
 #include <string>
@@ -11,9 +11,13 @@
 namespace tarvix {
 
 struct WeakFigureWarning {
-    std::string kind;       // "frequency_governor", "hypervisor", "short_pass" or "pass_spread"
+    // "frequency_governor", "hypervisor", "short_pass", "pass_spread" or "threads_beyond_cpus"
+    std::string kind;
     std::string benchmark;  // the run's benchmark name; empty for warnings about the machine
+    // English, for the result files and the tools that read them.
     std::string text;
+    // The same in German, for the console (--details).
+    std::string consoleText;
 };
 
 // Passes shorter than this snap to coarse steps in whole milliseconds.

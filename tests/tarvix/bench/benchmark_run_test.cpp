@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -55,6 +57,38 @@ class PatternGenerator final : public generators::AbstractRandomNumberGenerator<
     std::uint8_t next() override { return 0xA5; }
 };
 
+// Takes about a millisecond per value, so that a run lasts long enough for its wait to wake.
+class SlowGenerator final : public generators::AbstractRandomNumberGenerator<std::uint64_t> {
+  public:
+    SlowGenerator() { seed(); }
+    std::uint64_t next() override {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        return 7;
+    }
+};
+
+// Writes down what a run tells it, one entry per call.
+class RecordingObserver final : public tarvix::RunObserver {
+  public:
+    void runStarting(std::string_view label, std::int32_t threads) override {
+        events.push_back("start " + std::string(label) + " " + std::to_string(threads));
+    }
+    void passesStarting() override { events.emplace_back("passes"); }
+    void passesRunning(std::int32_t done) override {
+        events.push_back("running " + std::to_string(done));
+    }
+    void passesEnded() override { events.emplace_back("ended"); }
+    void bytesWritten(std::int64_t written, std::int64_t total) override {
+        events.push_back("written " + std::to_string(written) + "/" + std::to_string(total));
+    }
+    void writingPaused() override { events.emplace_back("paused"); }
+    void runEnded() override { events.emplace_back("end"); }
+
+    std::vector<std::string> events;
+};
+
 // The runs of the two generators above, under labels and files of their own.
 tarvix::RunResult runStamps(std::int32_t workers, const tarvix::RunSettings& run) {
     return tarvix::runBenchmark<ProcessorStampGenerator>("Stamp", "stamp.dat", workers, run);
@@ -94,6 +128,15 @@ class BenchmarkRunTest : public ::testing::Test {
     tarvix::RunSettings run_;
 };
 
+// Lets the calling process run on these two processors alone.
+void confineTo(int first, int second) {
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    CPU_SET(first, &two);
+    CPU_SET(second, &two);
+    sched_setaffinity(0, sizeof two, &two);
+}
+
 const std::string warmUpThenGenerating =
     "Warm-up ..." + std::string(11, '\b') + "Generieren ..." + std::string(14, '\b');
 const std::string oneWrite = "Schreiben ..." + std::string(13, '\b');
@@ -130,11 +173,7 @@ TEST_F(BenchmarkRunTest, MoreWorkersThanProcessorsShareThemInTurn) {
         GTEST_SKIP() << "needs two processors";
     }
     const auto result = runInChild([this, &cpus] {
-        cpu_set_t two;
-        CPU_ZERO(&two);
-        CPU_SET(cpus[0], &two);
-        CPU_SET(cpus[1], &two);
-        sched_setaffinity(0, sizeof two, &two);
+        confineTo(cpus[0], cpus[1]);
         runStamps(5, run_);
     });
     ASSERT_EQ(result.exitCode, 0);
@@ -160,6 +199,90 @@ TEST_F(BenchmarkRunTest, WithoutBindingWorkersStayFree) {
                                          std::to_string(testsupport::allowedCpus().size())),
               std::string::npos);
     EXPECT_EQ(testsupport::readFile(file("stamp.dat")).size(), 2 * 64 * kib);
+}
+
+// Worker i is pinned to the (i mod P)-th of the P processors the process may use, and the result
+// names them as the system numbers them.
+TEST_F(BenchmarkRunTest, ResultNamesTheProcessorOfEveryWorker) {
+    const auto cpus = testsupport::allowedCpus();
+    if (cpus.size() < 2) {
+        GTEST_SKIP() << "needs two processors";
+    }
+    const auto result = runInChild([this, &cpus] {
+        confineTo(cpus[0], cpus[cpus.size() - 1]);
+        const tarvix::RunResult bound = runPatterns(5, run_);
+        run_.bindToCore = false;
+        const tarvix::RunResult unbound = runPatterns(2, run_);
+        std::printf("allowed %u, pinned", bound.allowedProcessors);
+        for (const std::int32_t processor : bound.pinnedProcessors) {
+            std::printf(" %d", processor);
+        }
+        std::printf(", unbound %zu\n", unbound.pinnedProcessors.size());
+    });
+    ASSERT_EQ(result.exitCode, 0);
+    const std::string first = std::to_string(cpus[0]);
+    const std::string last = std::to_string(cpus[cpus.size() - 1]);
+    EXPECT_NE(result.standardOutput.find("allowed 2, pinned " + first + " " + last + " " + first +
+                                         " " + last + " " + first + ", unbound 0\n"),
+              std::string::npos)
+        << result.standardOutput;
+}
+
+// The observer hears of every stage in order, of the passes while the workers run, and of every
+// buffer written; the console shows what it shows without one.
+TEST_F(BenchmarkRunTest, ObserverHearsEveryStageInOrderAndTheConsoleStaysAsItIs) {
+    run_.bufferSize = 4 * kib;
+    const auto result = runInChild([this] {
+        RecordingObserver observer;
+        tarvix::runBenchmark<SlowGenerator>("Slow", "slow.dat", 2, run_, &observer);
+        for (const std::string& event : observer.events) {
+            std::fprintf(stderr, "%s\n", event.c_str());
+        }
+    });
+    ASSERT_EQ(result.exitCode, 0);
+    const std::string expectedStart =
+        "  Slow               " + warmUpThenGenerating + oneWrite + oneWrite;
+    EXPECT_EQ(result.standardOutput.substr(0, expectedStart.size()), expectedStart);
+
+    const auto events = testsupport::linesOf(result.standardError);
+    ASSERT_GE(events.size(), 9u) << result.standardError;
+    EXPECT_EQ(events[0], "start Slow 2");
+    EXPECT_EQ(events[1], "passes");
+    std::size_t at = 2;
+    int lastDone = 0;
+    for (; events[at].starts_with("running "); ++at) {
+        const int done = std::stoi(events[at].substr(8));
+        EXPECT_GE(done, lastDone);
+        EXPECT_LE(done, 2);
+        lastDone = done;
+    }
+    EXPECT_GT(at, 2u) << "the wait never woke";
+    EXPECT_EQ(
+        std::vector<std::string>(events.begin() + static_cast<std::ptrdiff_t>(at), events.end()),
+        (std::vector<std::string>{"ended", "written 4096/8192", "paused", "written 8192/8192",
+                                  "paused", "end"}));
+}
+
+// A buffer larger than one piece is written in pieces, and the observer hears of each.
+TEST_F(BenchmarkRunTest, LargeBuffersAreWrittenInPiecesThatTheObserverHearsOf) {
+    run_.bufferSize = tarvix::writePieceBytes + 1 * kib;
+    run_.iterations = 1;
+    const auto result = runInChild([this] {
+        RecordingObserver observer;
+        tarvix::runBenchmark<PatternGenerator>("Pattern", "pattern.dat", 1, run_, &observer);
+        for (const std::string& event : observer.events) {
+            if (event.starts_with("written")) {
+                std::printf("%s\n", event.c_str());
+            }
+        }
+    });
+    ASSERT_EQ(result.exitCode, 0);
+    const std::string total = std::to_string(run_.bufferSize);
+    EXPECT_NE(result.standardOutput.find("\nwritten " + std::to_string(tarvix::writePieceBytes) +
+                                         "/" + total + "\nwritten " + total + "/" + total + "\n"),
+              std::string::npos)
+        << result.standardOutput;
+    EXPECT_EQ(fs::file_size(file("pattern.dat")), static_cast<std::uintmax_t>(run_.bufferSize));
 }
 
 TEST_F(BenchmarkRunTest, MoreThanSixtyFourWorkersAllFinishBeforeTheFileIsWritten) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child.h"
 #include "support/test_hooks.h"
 
 namespace {
@@ -63,6 +64,79 @@ TEST(CallPlanning, PassTimesAreKeptOnlyForResultFiles) {
     settings.csvFile.clear();
     settings.jsonFile = "r.json";
     EXPECT_TRUE(planCall(settings, {}).run.keepPassTimes);
+}
+
+TEST(CallPlanning, DetailsKeepThePassTimesAndProgressIsPlanned) {
+    Settings settings;
+    settings.details = true;
+    settings.progress = true;
+    const tarvix::CallPlan plan = planCall(settings, {});
+    EXPECT_TRUE(plan.run.keepPassTimes);
+    EXPECT_TRUE(plan.details);
+    EXPECT_TRUE(plan.progress);
+    EXPECT_FALSE(planCall(Settings{}, {}).progress);
+}
+
+std::vector<std::string> namesOf(const std::vector<const tarvix::RunRow*>& rows) {
+    std::vector<std::string> names;
+    for (const tarvix::RunRow* row : rows) {
+        names.emplace_back(row->name);
+    }
+    return names;
+}
+
+// The named runs in table order, each once, whatever the case; --more-generators is not needed
+// for an added run. On an Intel processor without the instruction, a hardware run that is named
+// is left out, and the plan says that the processor lacks the instruction.
+TEST(CallPlanning, NamedRunsTakePlaceInTableOrderEachOnce) {
+    testsupport::TestHooks hooks;
+    hooks.playProcessor(testsupport::intelWithoutInstruction);
+    Settings settings;
+    settings.generatorsGiven = true;
+    settings.generatorNames = {"PCG64", "tarvix64", "mt", "pcg64", "mwc"};
+    const tarvix::CallPlan plan = planCall(settings, {});
+    EXPECT_EQ(namesOf(plan.runs), (std::vector<std::string>{"mwc", "mt", "pcg64"}));
+    ASSERT_EQ(plan.namedRunsLeftOut.size(), 1u);
+    EXPECT_EQ(plan.namedRunsLeftOut[0].row->name, "tarvix64");
+    EXPECT_FALSE(plan.namedRunsLeftOut[0].instructionReported);
+}
+
+// An AMD processor that reports the instruction: the vendor rule leaves the named hardware run
+// out, unless the vendor check is skipped.
+TEST(CallPlanning, TheVendorRuleLeavesANamedHardwareRunOut) {
+    testsupport::TestHooks hooks;
+    hooks.playProcessor(testsupport::amdWithInstruction);
+    Settings settings;
+    settings.generatorsGiven = true;
+    settings.generatorNames = {"tarvix32"};
+    const tarvix::CallPlan ruled = planCall(settings, {});
+    EXPECT_TRUE(ruled.runs.empty());
+    ASSERT_EQ(ruled.namedRunsLeftOut.size(), 1u);
+    EXPECT_TRUE(ruled.namedRunsLeftOut[0].instructionReported);
+
+    settings.vendorCheck = generators::VendorCheck::skipped;
+    const tarvix::CallPlan skipped = planCall(settings, {});
+    EXPECT_EQ(namesOf(skipped.runs), std::vector<std::string>{"tarvix32"});
+    EXPECT_TRUE(skipped.namedRunsLeftOut.empty());
+}
+
+// A name that is no run's, or none at all, ends the program with the valid names.
+TEST(CallPlanning, UnknownOrNoNamesEndTheProgramWithTheValidNames) {
+    Settings settings;
+    settings.generatorsGiven = true;
+    settings.generatorNames = {"mt", "mersenne"};
+    const auto unknown = testsupport::runInChild([&] { planCall(settings, {}); });
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.standardError,
+              "FEHLER: Unbekannter Lauf \"mersenne\" bei --generators. Gültige Namen: " +
+                  tarvix::runNames() + ".\n");
+    EXPECT_EQ(unknown.standardOutput, "");
+
+    settings.generatorNames.clear();
+    const auto none = testsupport::runInChild([&] { planCall(settings, {}); });
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.standardError, "FEHLER: --generators nennt keinen Lauf. Gültige Namen: " +
+                                      tarvix::runNames() + ".\n");
 }
 
 TEST(CallPlanning, TheCommandLineIsKeptAsGiven) {

@@ -38,6 +38,10 @@ void expectSettings(const Settings& actual, const Settings& expected) {
     EXPECT_EQ(actual.moreGenerators, expected.moreGenerators);
     EXPECT_EQ(actual.jsonFile, expected.jsonFile);
     EXPECT_EQ(actual.csvFile, expected.csvFile);
+    EXPECT_EQ(actual.generatorNames, expected.generatorNames);
+    EXPECT_EQ(actual.generatorsGiven, expected.generatorsGiven);
+    EXPECT_EQ(actual.progress, expected.progress);
+    EXPECT_EQ(actual.details, expected.details);
 }
 
 // Every reading starts from the program's start: initial settings and a fresh parser.
@@ -198,6 +202,34 @@ const SettingsCase settingsCases[] = {
      [](Settings& s) {
          s.jsonFile = "b.json";
          s.csvFile = "-x.csv";
+     }},
+    // --generators: names between commas, blanks around them and empty items dropped, every
+    // option's names added up; whether they name runs is the plan's to decide.
+    {"Generators",
+     {"--generators", "mt,pcg64"},
+     [](Settings& s) {
+         s.generatorNames = {"mt", "pcg64"};
+         s.generatorsGiven = true;
+     }},
+    {"GeneratorsWithBlanksEmptyItemsAndCase",
+     {"--gen= MT , ,pcg64,, "},
+     [](Settings& s) {
+         s.generatorNames = {"MT", "pcg64"};
+         s.generatorsGiven = true;
+     }},
+    {"GeneratorsAddUp",
+     {"--generators", "mt", "-t", "2", "--generators=mt,xyz"},
+     [](Settings& s) {
+         s.generatorNames = {"mt", "mt", "xyz"};
+         s.generatorsGiven = true;
+         counts(s, {2});
+     }},
+    {"GeneratorsEmpty", {"--generators", ""}, [](Settings& s) { s.generatorsGiven = true; }},
+    {"ProgressAndDetails",
+     {"--p", "--d"},
+     [](Settings& s) {
+         s.progress = true;
+         s.details = true;
      }},
     {"VerboseTwice", {"-v", "-v"}, [](Settings& s) { s.verbosity = 2; }},
     {"VerboseClustered", {"-vv"}, [](Settings& s) { s.verbosity = 2; }},

@@ -85,4 +85,39 @@ TEST_F(DriverTest, WithoutCountsTheSingleCountOneIsUsed) {
     EXPECT_EQ(shown.find("Threads"), std::string::npos);
 }
 
+// A named hardware run that the processor may not run gets one line on standard error that says
+// why: the instruction missing, or the vendor rule; the seed instruction's runs alike.
+TEST_F(DriverTest, NamedRunsLeftOutAreNotedWithTheirReason) {
+    settings_.generatorsGiven = true;
+    settings_.generatorNames = {"tarvix16", "mt", "tarvixseed64"};
+    struct Case {
+        testsupport::FakeProcessor processor;
+        std::string text;
+    };
+    const Case cases[] = {
+        {testsupport::intelWithoutInstruction,
+         "Hinweis: tarvix16 findet nicht statt: dieser Prozessor meldet den Zufallszahlenbefehl "
+         "nicht.\n"
+         "Hinweis: tarvixseed64 findet nicht statt: dieser Prozessor meldet den Seed-Befehl "
+         "nicht.\n"},
+        {testsupport::amdWithInstruction,
+         "Hinweis: tarvix16 findet nicht statt: den Zufallszahlenbefehl nutzt tarvix nur auf "
+         "Prozessoren von Intel, außer mit --skip-vendor-check.\n"
+         "Hinweis: tarvixseed64 findet nicht statt: dieser Prozessor meldet den Seed-Befehl "
+         "nicht.\n"},
+    };
+    for (const Case& c : cases) {
+        hooks_.playProcessor(c.processor);
+        const auto result =
+            runInChild([this] { tarvix::noteNamedRunsLeftOut(tarvix::planCall(settings_, {})); });
+        EXPECT_EQ(result.standardError, c.text);
+        EXPECT_EQ(result.standardOutput, "");
+    }
+    // Without --generators nothing is noted: the calls of old skip the hardware runs silently.
+    settings_.generatorsGiven = false;
+    const auto plain =
+        runInChild([this] { tarvix::noteNamedRunsLeftOut(tarvix::planCall(settings_, {})); });
+    EXPECT_EQ(plain.standardError, "");
+}
+
 }  // namespace

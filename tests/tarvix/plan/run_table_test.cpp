@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -12,19 +13,21 @@
 namespace {
 
 struct RunLine {
+    std::string name;
     std::string label;
     std::string fileName;
 
     bool operator==(const RunLine&) const = default;
 };
 void PrintTo(const RunLine& run, std::ostream* out) {
-    *out << run.label << " (" << run.fileName << ")";
+    *out << run.name << ": " << run.label << " (" << run.fileName << ")";
 }
 
 std::vector<RunLine> linesOf(const std::vector<const tarvix::RunRow*>& rows) {
     std::vector<RunLine> lines;
     for (const tarvix::RunRow* row : rows) {
-        lines.push_back({std::string(row->label), std::string(row->fileName)});
+        lines.push_back(
+            {std::string(row->name), std::string(row->label), std::string(row->fileName)});
     }
     return lines;
 }
@@ -32,9 +35,17 @@ std::vector<RunLine> linesOf(const std::vector<const tarvix::RunRow*>& rows) {
 std::vector<RunLine> linesOf(const std::vector<e2e::ExpectedRun>& runs) {
     std::vector<RunLine> lines;
     for (const e2e::ExpectedRun& run : runs) {
-        lines.push_back({run.label, run.fileName});
+        lines.push_back({run.name, run.label, run.fileName});
     }
     return lines;
+}
+
+std::vector<const tarvix::RunRow*> rowsNamed(const std::vector<std::string>& names) {
+    std::vector<const tarvix::RunRow*> rows;
+    for (const std::string& name : names) {
+        rows.push_back(tarvix::rowNamed(name));
+    }
+    return rows;
 }
 
 // Every combination of the three conditions: the runs that take place are the expected ones.
@@ -56,6 +67,74 @@ TEST(RunTable, TheRunsThatTakePlaceAreTheExpectedOnesInOrder) {
             }
         }
     }
+}
+
+// A selection takes the runs it names, of both groups, in table order whatever the order of the
+// names, and only where the processor may run them; --more-generators no longer matters.
+TEST(RunTable, ASelectionTakesTheNamedRunsInTableOrderWhereTheProcessorAllows) {
+    const std::vector<std::vector<std::string>> selections{
+        {"mt"},
+        {"pcg64", "mwc", "dummy"},
+        {"tarvix64", "chacha20", "getrandom"},
+        {"tarvixseed32", "tarvix16", "mcg"},
+    };
+    for (const auto& names : selections) {
+        for (const bool hardware : {false, true}) {
+            for (const bool more : {false, true}) {
+                tarvix::RunConditions conditions;
+                conditions.hardwareRandomUsable = hardware;
+                conditions.hardwareSeedUsable = hardware;
+                conditions.moreGenerators = more;
+                conditions.selection = rowsNamed(names);
+                e2e::RunCircumstances circumstances;
+                circumstances.hardwareInstruction = hardware;
+                circumstances.seedInstruction = hardware;
+                circumstances.moreGenerators = more;
+                circumstances.selection = names;
+                EXPECT_EQ(linesOf(tarvix::runsTakingPlace(conditions)),
+                          linesOf(e2e::expectedRuns(circumstances)))
+                    << names.front() << ", hardware " << hardware << ", more " << more;
+            }
+        }
+    }
+}
+
+// What the processor may not run of a selection is left out, and told as such; runs that are not
+// named are not.
+TEST(RunTable, NamedRunsThatTheProcessorMayNotRunAreTheOnesLeftOut) {
+    tarvix::RunConditions conditions;
+    conditions.hardwareRandomUsable = false;
+    conditions.hardwareSeedUsable = true;
+    conditions.selection = rowsNamed({"tarvixseed16", "tarvix64", "mt", "tarvix16"});
+    EXPECT_EQ(linesOf(tarvix::selectedRunsLeftOut(conditions)),
+              (std::vector<RunLine>{{"tarvix16", "tarvix16", "tarvix16.dat"},
+                                    {"tarvix64", "tarvix64", "tarvix64.dat"}}));
+    conditions.hardwareRandomUsable = true;
+    EXPECT_TRUE(tarvix::selectedRunsLeftOut(conditions).empty());
+    conditions.selection.reset();
+    conditions.hardwareRandomUsable = false;
+    EXPECT_TRUE(tarvix::selectedRunsLeftOut(conditions).empty());
+}
+
+// The name is the file's name without ".dat", "dummy" for the run without a file; names are
+// found in any case, and the list of them follows the table.
+TEST(RunTable, EveryRowIsFoundByItsNameWhichItsFileCarries) {
+    std::string names;
+    for (const tarvix::RunRow& row : tarvix::runTable()) {
+        const std::string name(row.name);
+        EXPECT_EQ(std::string(row.fileName), name == "dummy" ? "" : name + ".dat");
+        EXPECT_EQ(tarvix::rowNamed(name), &row);
+        std::string upper = name;
+        for (char& c : upper) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        EXPECT_EQ(tarvix::rowNamed(upper), &row) << upper;
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    EXPECT_EQ(tarvix::runNames(), names);
+    EXPECT_EQ(tarvix::rowNamed("Marsaglia"), nullptr);
+    EXPECT_EQ(tarvix::rowNamed("mt.dat"), nullptr);
+    EXPECT_EQ(tarvix::rowNamed(""), nullptr);
 }
 
 // Each instruction's runs are the ones that execute it, so that a guard or a report that asks the

@@ -43,6 +43,7 @@ MeasurementRecord quietRecord() {
     record.version = "0.1.0";
     record.machine.hostName = "lab-1";
     record.machine.numCpus = 4;
+    record.machine.numCpusAllowed = 3;
     record.machine.mhzPerCpu = 3400;
     record.machine.frequencyGovernor = "performance";
     record.machine.caches = {{"Data", 1, 32768, 2}, {"Unified", 3, 33554432, 8}};
@@ -56,6 +57,10 @@ MeasurementRecord quietRecord() {
         measuredRun("Marsaglia", 1, 30, 93'000, 512, 0, {30100.5, 30250, 30400.25}),
         measuredRun("tarvix64", 2, 40, 121'000, 800.25, 3, {40000, 40100, 40200}),
     };
+    record.runs[0].allowedProcessors = 3;
+    record.runs[0].pinnedProcessors = {2};
+    // The second run's workers were not pinned.
+    record.runs[1].allowedProcessors = 3;
     return record;
 }
 
@@ -66,6 +71,7 @@ TEST(ResultFiles, JsonDocumentHasGoogleBenchmarksContextAndEntriesWithOurFieldsB
     "host_name": "lab-1",
     "executable": "./tarvix",
     "num_cpus": 4,
+    "num_cpus_allowed": 3,
     "mhz_per_cpu": 3400,
     "cpu_scaling_enabled": false,
     "caches": [
@@ -141,7 +147,11 @@ TEST(ResultFiles, JsonDocumentHasGoogleBenchmarksContextAndEntriesWithOurFieldsB
       "pass_us_median": 30250,
       "pass_us_max": 30400.25,
       "invalid": 0,
-      "exceeded": 0
+      "exceeded": 0,
+      "num_cpus_allowed": 3,
+      "pinned_cpus": [
+        2
+      ]
     },
     {
       "name": "tarvix64/threads:2",
@@ -164,7 +174,9 @@ TEST(ResultFiles, JsonDocumentHasGoogleBenchmarksContextAndEntriesWithOurFieldsB
       "pass_us_median": 40100,
       "pass_us_max": 40200,
       "invalid": 3,
-      "exceeded": 0
+      "exceeded": 0,
+      "num_cpus_allowed": 3,
+      "pinned_cpus": []
     }
   ]
 }
@@ -178,9 +190,9 @@ TEST(ResultFiles, CsvDocumentHasCommentsHeaderAndOneRowPerRunWithPrintedFigures)
               "# host: lab-1\n"
               "# model: AMD EPYC 7742\n"
               "threads,label,best_ms,wall_ms,rate_mbyte_s,pass_us_min,pass_us_median,pass_us_max,"
-              "invalid,exceeded\n"
-              "1,Marsaglia,30,93,512.00,30100.500,30250.000,30400.250,0,0\n"
-              "2,tarvix64,40,121,800.25,40000.000,40100.000,40200.000,3,0\n");
+              "invalid,exceeded,num_cpus_allowed,pinned_cpus\n"
+              "1,Marsaglia,30,93,512.00,30100.500,30250.000,30400.250,0,0,3,2\n"
+              "2,tarvix64,40,121,800.25,40000.000,40100.000,40200.000,3,0,3,none\n");
 }
 
 TEST(ResultFiles, EveryRunIsAnEntryAndARepeatedThreadCountIsARepetition) {
@@ -210,6 +222,28 @@ TEST(ResultFiles, EveryRunIsAnEntryAndARepeatedThreadCountIsARepetition) {
     EXPECT_EQ(entryOf(2), numbers("Dummy Byte/threads:4", 0, 1, 1, 0));
     EXPECT_EQ(entryOf(3), numbers("Dummy Byte/threads:2", 0, 0, 2, 1));
     EXPECT_EQ(tarvix::csvDocument(record).find("2,Dummy Byte,") != std::string::npos, true);
+}
+
+// Each worker's processor in worker order; a pin that the system refused is null in JSON and "-"
+// in CSV.
+TEST(ResultFiles, PinnedProcessorsAreListedPerWorkerWithRefusedPinsMarked) {
+    auto record = quietRecord();
+    record.runs.resize(1);
+    record.runs[0].threadCount = 4;
+    record.runs[0].allowedProcessors = 3;
+    record.runs[0].pinnedProcessors = {5, 7, -1, 5};
+    const std::string json = tarvix::jsonDocument(record);
+    EXPECT_NE(json.find("      \"num_cpus_allowed\": 3,\n"
+                        "      \"pinned_cpus\": [\n"
+                        "        5,\n"
+                        "        7,\n"
+                        "        null,\n"
+                        "        5\n"
+                        "      ]\n"
+                        "    }\n"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(tarvix::csvDocument(record).find(",0,0,3,5 7 - 5\n"), std::string::npos);
 }
 
 TEST(ResultFiles, AnInfiniteRateIsNullInJson) {
@@ -306,6 +340,53 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// Threads beyond the processors that the call may use share them; as many threads as processors
+// do not.
+TEST(ResultFiles, ThreadsBeyondTheAllowedProcessorsAreWarnedAbout) {
+    auto record = quietRecord();
+    record.runs = {measuredRun("MCG", 3, 30, 93'000, 512, 0, {30000, 30000, 30000}),
+                   measuredRun("MCG", 4, 30, 93'000, 512, 0, {30000, 30000, 30000})};
+    for (RunResult& run : record.runs) {
+        run.allowedProcessors = 3;
+    }
+    const auto warnings = tarvix::weakFigureWarnings(record);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].kind, "threads_beyond_cpus");
+    EXPECT_EQ(warnings[0].benchmark, "MCG/threads:4");
+    EXPECT_EQ(warnings[0].text,
+              "MCG/threads:4: 4 threads on 3 allowed processors: the threads share processors and "
+              "take turns");
+    EXPECT_EQ(warnings[0].consoleText,
+              "MCG/threads:4: 4 Threads auf 3 erlaubten Prozessoren: die Threads teilen sich "
+              "Prozessoren und wechseln einander ab.");
+    EXPECT_NE(tarvix::csvDocument(record).find("# warning: MCG/threads:4: 4 threads on 3 allowed"),
+              std::string::npos);
+}
+
+// Every warning says the same on the console, in German, as in the files.
+TEST(ResultFiles, EveryWarningHasItsGermanTextForTheConsole) {
+    auto record = quietRecord();
+    record.machine.frequencyGovernor = "powersave";
+    record.machine.processor.hypervisorPresent = true;
+    record.runs = {measuredRun("MCG", 8, 20, 60'000, 1600, 0, {1000, 1500, 3000})};
+    record.runs[0].allowedProcessors = 2;
+    std::vector<std::string> texts;
+    for (const auto& warning : tarvix::weakFigureWarnings(record)) {
+        texts.push_back(warning.consoleText);
+    }
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{
+                  "Der Frequenzregler ist \"powersave\", nicht \"performance\": der Takt kann "
+                  "sich während der Läufe ändern.",
+                  "Ein Hypervisor ist vorhanden: andere Gäste können den Läufen Rechenzeit nehmen.",
+                  "MCG/threads:8: 8 Threads auf 2 erlaubten Prozessoren: die Threads teilen sich "
+                  "Prozessoren und wechseln einander ab.",
+                  "MCG/threads:8: Der kürzeste Durchgang dauerte 1.000 ms, weniger als 20 ms: "
+                  "ganze Millisekunden sind grobe Stufen.",
+                  "MCG/threads:8: Der längste Durchgang dauerte 3.000 ms, 200% mehr als der "
+                  "kürzeste (1.000 ms), über 20%: der Lauf wurde gestört."}));
+}
 
 TEST(ResultFiles, WarningsAreListedInJsonAndAsCsvComments) {
     auto record = quietRecord();

@@ -1,0 +1,109 @@
+#include "tarvix/results/details_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "tarvix/results/weak_figures.h"
+
+namespace tarvix {
+namespace {
+
+struct Column {
+    const char* header;
+    bool leftAligned;
+};
+
+constexpr std::array<Column, 7> columns{{
+    {"Threads", false},
+    {"Lauf", true},
+    {"bester µs", false},
+    {"Median µs", false},
+    {"längster µs", false},
+    {"MByte/s bester", false},
+    {"MByte/s Ergebnis", false},
+}};
+constexpr std::string_view columnGap = "  ";
+
+using Row = std::array<std::string, columns.size()>;
+
+std::string fixed(double number, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, number);
+    return text;
+}
+
+// The characters a cell takes on the console: UTF-8 sequences count once.
+std::size_t displayWidth(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+Row rowOf(const RunResult& run, std::int64_t bufferMbyte) {
+    const PassSpread& passes = run.passMicroseconds;
+    const bool timed = passes.minUs > 0;
+    return {std::to_string(run.threadCount),
+            std::string(run.label),
+            fixed(passes.minUs, 1),
+            fixed(passes.medianUs, 1),
+            fixed(passes.maxUs, 1),
+            timed ? fixed(bestPassMegabytesPerSecond(run, bufferMbyte), 2) : "-",
+            fixed(run.rate, 2)};
+}
+
+std::string lineOf(const Row& row, const std::array<std::size_t, columns.size()>& widths) {
+    std::string line;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const std::string padding(widths[i] - displayWidth(row[i]), ' ');
+        line += i == 0 ? "" : std::string(columnGap);
+        line += columns[i].leftAligned ? row[i] + padding : padding + row[i];
+    }
+    return line;
+}
+
+}  // namespace
+
+double bestPassMegabytesPerSecond(const RunResult& run, std::int64_t bufferMbyte) {
+    if (run.passMicroseconds.minUs <= 0) {
+        return 0;
+    }
+    return static_cast<double>(bufferMbyte) / (run.passMicroseconds.minUs * 1e-6) * run.threadCount;
+}
+
+std::vector<std::string> detailsLines(const MeasurementRecord& record) {
+    Row header;
+    std::array<std::size_t, columns.size()> widths{};
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        header[i] = columns[i].header;
+        widths[i] = displayWidth(header[i]);
+    }
+    std::vector<Row> rows;
+    for (const RunResult& run : record.runs) {
+        rows.push_back(rowOf(run, record.settings.bufferMbyte));
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            widths[i] = std::max(widths[i], displayWidth(rows.back()[i]));
+        }
+    }
+    std::size_t total = 0;
+    for (const std::size_t width : widths) {
+        total += width;
+    }
+    total += columnGap.size() * (columns.size() - 1);
+
+    const std::string rule(total, '-');
+    std::vector<std::string> lines{rule, lineOf(header, widths), rule};
+    for (const Row& row : rows) {
+        lines.push_back(lineOf(row, widths));
+    }
+    const auto warnings = weakFigureWarnings(record);
+    if (!warnings.empty()) {
+        lines.emplace_back();
+        for (const WeakFigureWarning& warning : warnings) {
+            lines.push_back("Warnung: " + warning.consoleText);
+        }
+    }
+    return lines;
+}
+
+}  // namespace tarvix
