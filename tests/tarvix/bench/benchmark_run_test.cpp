@@ -241,6 +241,21 @@ TEST_F(BenchmarkRunTest, FileThatAnotherProgramWritesEndsTheRunBeforeAnyByteChan
     }
 }
 
+// The seed source has no seed for any worker, or for every other: each worker that meets it ends
+// with the failure, the others measure on, and the run, once every worker has ended, ends the
+// program with one line however many failed. Its file has been emptied, nothing written to it.
+TEST_F(BenchmarkRunTest, WorkersWithoutSeedsEndTheProgramWithOneLineOnceAllHaveEnded) {
+    for (const int everyNth : {1, 2}) {
+        hooks_.failSeeds(everyNth);
+        const auto result = runInChild([this] { runPatterns(8, run_); });
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardError,
+                  "FEHLER: Die Zufallsquelle des Systems liefert keine Startwerte.\n");
+        EXPECT_EQ(result.standardOutput, "  Pattern            " + warmUpThenGenerating + "\n");
+        EXPECT_EQ(testsupport::readFile(file("pattern.dat")), "");
+    }
+}
+
 void limitAddressSpace(rlim_t bytes) {
     const rlimit limit{bytes, bytes};
     setrlimit(RLIMIT_AS, &limit);
