@@ -39,9 +39,10 @@ struct LimitCase {
     int otherTasksOfTheUser = 0;
 };
 
-// The tasks of the program itself when it checks its limits: its main thread, and under
-// ThreadSanitizer the run time's background thread.
-constexpr int programTasks = testsupport::underThreadSanitizer ? 2 : 1;
+// The tasks that a run takes beside its workers: the program's main thread, and under
+// ThreadSanitizer the run time's background thread, which starts with the first worker, after the
+// program has checked its limits.
+constexpr int runTimeTasks = testsupport::underThreadSanitizer ? 1 : 0;
 
 // `tasks` tasks of `user`, running while the object lives: a program that takes on the user's id,
 // starts its threads and waits until the object closes its standard input.
@@ -191,19 +192,15 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"ThreadsBeyondTheProcessLimit",
                   processLimitOfAnotherUser("100"),
                   {"-n", "1", "-t", "100"},
-                  "FEHLER: 100 Threads übersteigen die Höchstzahl von " +
-                      std::to_string(100 - programTasks) +
-                      " Threads (RLIMIT_NPROC: 100 je Benutzer, davon belegt: " +
-                      std::to_string(programTasks) + ").\n"},
+                  "FEHLER: 100 Threads übersteigen die Höchstzahl von 99 Threads (RLIMIT_NPROC: "
+                  "100 je Benutzer, davon belegt: 1).\n"},
         // and every other task of the user's, so that the largest count is refused before the
         // runs of the first count touch a file.
         LimitCase{"LateThreadCountBeyondWhatTheUsersTasksLeave",
                   processLimitOfAnotherUser("60"),
                   {"-n", "1", "-i", "1", "-t", "1", "-t", "40"},
-                  "FEHLER: 40 Threads übersteigen die Höchstzahl von " +
-                      std::to_string(60 - 33 - programTasks) +
-                      " Threads (RLIMIT_NPROC: 60 je Benutzer, davon belegt: " +
-                      std::to_string(33 + programTasks) + ").\n",
+                  "FEHLER: 40 Threads übersteigen die Höchstzahl von 26 Threads (RLIMIT_NPROC: 60 "
+                  "je Benutzer, davon belegt: 34).\n",
                   33},
         // The largest count decides before the runs of the first count touch a file.
         LimitCase{"LateThreadCountBeyondMemory",
@@ -233,8 +230,8 @@ TEST_F(WithinLimitsTest, RunsThatFitTheCgroupRunAsUsual) {
     EXPECT_EQ(fs::file_size(file("mwc.dat")), 200 * oneMByte);
 }
 
-// Exactly as many threads as RLIMIT_NPROC leaves beside the user's 33 other tasks: the kernel
-// creates every one of them.
+// Exactly as many threads as RLIMIT_NPROC leaves beside the user's 33 other tasks and the
+// program's own (less the run time's): the kernel creates every one of them.
 TEST_F(WithinLimitsTest, ThreadsUpToWhatTheUsersTasksLeaveRunAsUsual) {
     const uid_t user = e2e::userOfThisTest();
     if (!e2e::canRunAsAnotherUser(user)) {
@@ -242,7 +239,7 @@ TEST_F(WithinLimitsTest, ThreadsUpToWhatTheUsersTasksLeaveRunAsUsual) {
     }
     const TasksOfAUser others(user, 33);
     ASSERT_TRUE(others.running()) << "the user's other tasks do not run";
-    const std::string threads = std::to_string(60 - 33 - programTasks);
+    const std::string threads = std::to_string(60 - 33 - 1 - runTimeTasks);
     const auto result = runOn(processLimitOfAnotherUser("60"),
                               {"-n", "1", "-i", "1", "--no-write-to-memory", "-t", threads});
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
