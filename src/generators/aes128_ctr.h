@@ -22,7 +22,7 @@ namespace generators {
 // block, each value's bytes little-endian.
 //
 // Unlike the other generators it owns a resource, OpenSSL's cipher context, which the library
-// allocates; a context that cannot be had ends the process (failGeneratorSource).
+// allocates; a context that cannot be had ends the run (failGeneratorSource).
 class Aes128Ctr final : public AbstractRandomNumberGenerator<std::uint32_t> {
   public:
     static constexpr std::size_t blockSize = 16;

@@ -3,12 +3,14 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "generators/generator_failure.h"
 #include "generators/seed_bytes.h"
 
 namespace generators {
 namespace {
+constexpr std::string_view libraryName = "libsodium (ChaCha20)";
 constexpr std::uint64_t blocksPerNonce = std::uint64_t{1} << 32;
 // Blocks per library call: as many as the zeros that the call XORs with the key stream.
 constexpr std::uint64_t blocksPerCall = zeroInputSize / ChaCha20::blockSize;
@@ -24,7 +26,7 @@ void ChaCha20::seed() {
 void ChaCha20::setStream(const Key& key, const Nonce& nonce, std::uint32_t firstBlock) {
     // Selects the fastest implementation for this processor; later calls return at once.
     if (sodium_init() < 0) {
-        failGeneratorSource("libsodium (ChaCha20)");
+        failGeneratorSource(libraryName);
     }
     key_ = key;
     nonce_ = nonce;
@@ -37,8 +39,11 @@ void ChaCha20::produce(unsigned char* bytes, std::size_t size) {
     while (blocks > 0) {
         const std::uint64_t count = std::min({blocks, blocksPerCall, blocksPerNonce - block_});
         const std::size_t chunk = static_cast<std::size_t>(count) * blockSize;
-        crypto_stream_chacha20_ietf_xor_ic(bytes, zeroInput.data(), chunk, nonce_.data(),
-                                           static_cast<std::uint32_t>(block_), key_.data());
+        if (crypto_stream_chacha20_ietf_xor_ic(bytes, zeroInput.data(), chunk, nonce_.data(),
+                                               static_cast<std::uint32_t>(block_),
+                                               key_.data()) != 0) {
+            failGeneratorSource(libraryName);
+        }
         bytes += chunk;
         blocks -= count;
         block_ += count;

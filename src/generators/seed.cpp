@@ -1,5 +1,6 @@
 #include "generators/seed.h"
 
+#include "generators/generator_failure.h"
 #include "generators/hardware_rng_support.h"
 #include "platform/processor.h"
 #include "platform/system_info.h"
@@ -21,8 +22,12 @@ std::uint32_t seedSourceValue() {
     platform::GetVersionExA(&version);
     // Compared as reported numbers, not as a version order: 6.1 to 6.3 pass, 10.0 does not.
     if (version.dwMajorVersion > 5 && version.dwMinorVersion >= 1) {
+        // A failed draw leaves 0, and every worker seeded with it would produce the same values:
+        // no seed at all ends the run instead.
         unsigned int value = 0;
-        platform::rand_s(&value);
+        if (platform::rand_s(&value) != 0) {
+            failSeedSource();
+        }
         return value;
     }
 

@@ -7,7 +7,8 @@ namespace generators {
 
 // One 32-bit value from the best source this machine offers: the hardware random-number
 // instruction where it is supported, else the system's random source where the reported system
-// version allows it, else the millisecond tick count.
+// version allows it, else the millisecond tick count. Throws GeneratorSourceFailure
+// (generator_failure.h) when the system's random source delivers nothing.
 std::uint32_t seedSourceValue();
 
 // The value types that generators produce.

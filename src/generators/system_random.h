@@ -13,7 +13,7 @@ namespace generators {
 // platform::maxSystemRandomRequest bytes. A fill asks for the buffer in requests of exactly that
 // size, straight into the buffer; single draws take the bytes of one request after the other.
 //
-// There is nothing to seed: the seed is drawn and dropped. A source that refuses ends the process
+// There is nothing to seed: the seed is drawn and dropped. A source that refuses ends the run
 // (failGeneratorSource).
 class SystemRandom final : public AbstractRandomNumberGenerator<std::uint8_t> {
   public:

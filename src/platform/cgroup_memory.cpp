@@ -178,6 +178,43 @@ fs::path below(const fs::path& root, const std::string& absolutePath) {
     return root / fs::path(absolutePath).relative_path();
 }
 
+// The smallest room from the cgroup `relative` below the mounted directory `top` up to `top`.
+std::optional<std::uint64_t> roomUpTo(const fs::path& top, fs::path relative, bool unified) {
+    std::optional<std::uint64_t> room;
+    for (;;) {
+        const auto here = roomAt(top / relative, unified);
+        if (here && (!room || *here < *room)) {
+            room = here;
+        }
+        if (relative.empty()) {
+            return room;
+        }
+        relative = relative.parent_path();
+    }
+}
+
+struct MountedCgroup {
+    const Mount* mount;
+    fs::path relative;  // the cgroup below the mount's root
+};
+
+// Of the mounts that show the cgroup, the one that shows the most of its ancestors, whose limits
+// count as well: a container may list a mount of its own subtree before the whole hierarchy's.
+// On a tie the first listed.
+std::optional<MountedCgroup> widestMountOf(const std::string& cgroup,
+                                           const std::vector<Mount>& mounts) {
+    std::optional<MountedCgroup> widest;
+    for (const Mount& mount : mounts) {
+        const auto relative = relativeInside(cgroup, mount.root);
+        if (relative &&
+            (!widest || std::distance(relative->begin(), relative->end()) >
+                            std::distance(widest->relative.begin(), widest->relative.end()))) {
+            widest = MountedCgroup{&mount, *relative};
+        }
+    }
+    return widest;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> memoryCgroupRoom(const fs::path& root) {
@@ -190,27 +227,12 @@ std::optional<std::uint64_t> memoryCgroupRoom(const fs::path& root) {
     if (!hierarchy) {
         return std::nullopt;
     }
-    for (const Mount& mount : hierarchyMounts(*mountinfo, hierarchy->unified)) {
-        const auto relative = relativeInside(hierarchy->path, mount.root);
-        if (!relative) {
-            continue;
-        }
-        const fs::path top = below(root, mount.mountPoint);
-        std::optional<std::uint64_t> room;
-        fs::path level = *relative;
-        for (;;) {
-            const auto here = roomAt(top / level, hierarchy->unified);
-            if (here && (!room || *here < *room)) {
-                room = here;
-            }
-            if (level.empty()) {
-                break;
-            }
-            level = level.parent_path();
-        }
-        return room;
+    const std::vector<Mount> mounts = hierarchyMounts(*mountinfo, hierarchy->unified);
+    const auto mounted = widestMountOf(hierarchy->path, mounts);
+    if (!mounted) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return roomUpTo(below(root, mounted->mount->mountPoint), mounted->relative, hierarchy->unified);
 }
 
 }  // namespace platform

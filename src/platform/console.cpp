@@ -53,7 +53,8 @@ std::string consoleText(std::string_view utf8) {
 }
 
 void printLine(std::ostream& stream, std::string_view utf8) {
-    stream << consoleText(utf8) << '\n' << std::flush;
+    // One write for the text and its line end: lines that two threads print at once stay whole.
+    stream << consoleText(utf8) + '\n' << std::flush;
 }
 
 namespace {

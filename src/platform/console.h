@@ -23,8 +23,9 @@ namespace platform {
 std::string consoleText(std::string_view utf8);
 
 // Writes one line, given in UTF-8, in the console's encoding, then the line end, and flushes, so
-// that the line is complete on the console before the next one begins. Every line the programs
-// print goes through here.
+// that the line is complete on the console before the next one begins. Text and line end go out
+// in one write, so that a line printed by another thread at the same time cannot come between
+// them. Every line the programs print goes through here.
 void printLine(std::ostream& stream, std::string_view utf8);
 
 // The conversion itself, on every system, for the Windows build and for tests.

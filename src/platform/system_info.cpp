@@ -8,10 +8,10 @@
 #include <cstdlib>
 
 #ifndef _WIN32
-#include <sys/random.h>
 #include <unistd.h>
 
 #include "platform/processor_set.h"
+#include "platform/random_source.h"
 #endif
 
 #include "platform/test_seams.h"
@@ -91,12 +91,12 @@ int rand_s(unsigned int* value) {
     if (const auto source = testSeams().randS) {
         return source(value);
     }
-    unsigned int drawn = 0;
-    if (getrandom(&drawn, sizeof drawn, 0) != static_cast<ssize_t>(sizeof drawn)) {
+    // The system's random source asks again where a signal interrupts the request or it
+    // delivers fewer bytes than asked for.
+    if (!systemRandomBytes(value, sizeof *value)) {
         *value = 0;
         return 1;
     }
-    *value = drawn;
     return 0;
 }
 

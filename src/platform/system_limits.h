@@ -2,8 +2,9 @@
 //
 // A request that cannot fit is refused before anything is allocated, so the limits are read
 // from what the system reports, not found out by allocating. On Linux that is sysinfo for the
-// physical memory, /proc/meminfo for the available memory, the memory cgroup's files and the
-// kernel's thread settings under /proc/sys; on Windows GlobalMemoryStatusEx, and no thread count.
+// physical memory, /proc/meminfo for the available memory, the memory cgroup's files, the
+// kernel's thread settings under /proc/sys, and /proc/self for RLIMIT_NPROC and the user, whose
+// tasks are counted over /proc; on Windows GlobalMemoryStatusEx, and no thread count.
 #pragma once
 
 #include <cstdint>
@@ -26,13 +27,26 @@ std::optional<MemoryLimit> memoryLimit();
 
 enum class ThreadLimitSource { threadsMax, pidMax, processLimit };
 
-struct ThreadLimit {
-    ThreadLimitSource source;
-    std::uint64_t threads;
+// RLIMIT_NPROC bounds the tasks (threads) of all processes of the user together, so what is left
+// of it for this process is the limit less what the user already runs, this process included.
+struct ProcessLimitUse {
+    std::uint64_t limit;
+    std::uint64_t userTasks;
 };
 
-// The smallest of kernel.threads-max, kernel.pid_max and RLIMIT_NPROC, each of which bounds the
-// threads one process can create. nullopt where the system sets no such count.
+struct ThreadLimit {
+    ThreadLimitSource source;
+    std::uint64_t threads;  // how many threads this process may create
+    // For RLIMIT_NPROC where the user's tasks could be counted: the limit and that count, whose
+    // difference `threads` is.
+    std::optional<ProcessLimitUse> processLimitUse;
+};
+
+// The smallest of kernel.threads-max, kernel.pid_max and what RLIMIT_NPROC leaves, each of which
+// bounds the threads one process can create; on a tie the first of these names the limit.
+// RLIMIT_NPROC does not bind a process that the kernel exempts from it: the real user root, or a
+// holder of CAP_SYS_RESOURCE or CAP_SYS_ADMIN, in the initial user namespace. nullopt where the
+// system sets no such count.
 std::optional<ThreadLimit> threadLimit();
 
 }  // namespace platform

@@ -14,6 +14,13 @@
 
 namespace platform {
 
+// The memory that one more thread takes besides what its creator allocates for it: the system's
+// record behind its handle, the pages of its own stack that it touches and the kernel's stack and
+// task records. Measured with 2,000 suspended threads on Linux x86-64: 8.5 KiB of the process's
+// own pages, a 16 KiB kernel stack and 5 KiB of kernel records per thread. A Windows thread's
+// kernel stack, environment block and first stack pages take about as much.
+inline constexpr std::uint64_t threadMemoryBytes = 32 * 1024;
+
 #ifdef _WIN32
 using ::CloseHandle;
 using ::CreateThread;

@@ -64,6 +64,9 @@ inline std::optional<MemoryCgroupPlace> memoryCgroupOfThisProcess() {
     if (!path) {
         return std::nullopt;
     }
+    // Of the mounts that show the cgroup, the program reads the one that shows the most of its
+    // ancestors, the first listed of those.
+    std::optional<MemoryCgroupPlace> widest;
     std::ifstream mounts("/proc/self/mountinfo");
     for (std::string line; std::getline(mounts, line);) {
         std::istringstream fields(line);
@@ -86,9 +89,15 @@ inline std::optional<MemoryCgroupPlace> memoryCgroupOfThisProcess() {
         if (relative.empty() || *relative.begin() == "..") {
             continue;
         }
-        return MemoryCgroupPlace{words[4], relative == "." ? "" : relative, unified};
+        MemoryCgroupPlace place{words[4], relative == "." ? "" : relative, unified};
+        const auto depth = [](const MemoryCgroupPlace& p) {
+            return std::distance(p.relativePath.begin(), p.relativePath.end());
+        };
+        if (!widest || depth(place) > depth(*widest)) {
+            widest = place;
+        }
     }
-    return std::nullopt;
+    return widest;
 }
 
 // What the faked system says. By default there is plenty of everything: MemAvailable above any
@@ -102,7 +111,29 @@ struct FakeLimits {
     std::string threadsMax = "192688";
     std::string pidMax = "32768";
     std::string processLimit;  // RLIMIT_NPROC; empty: the test process's own
+    // The user the program runs as (which takes root, see canRunAsAnotherUser); none: the test
+    // process's own. The working directory becomes that user's.
+    std::optional<uid_t> user;
 };
+
+// A user id of this test process's own, which no account and no other test uses, so that the
+// tasks it runs are the ones the test starts.
+inline uid_t userOfThisTest() {
+    return 1'000'000 + static_cast<uid_t>(getpid());
+}
+
+// Whether the program can run as `user`: only root may take another user's id, and `user` must
+// be able to start the program from where the build put it.
+inline bool canRunAsAnotherUser(uid_t user) {
+    if (geteuid() != 0) {
+        return false;
+    }
+    const std::string id = std::to_string(user);
+    return testsupport::runProcess(
+               "/usr/bin/setpriv",
+               {"--reuid=" + id, "--regid=" + id, "--clear-groups", TARVIX_PROGRAM, "--version"})
+               .exitCode == 0;
+}
 
 class FakeSystemTest : public ProgramTest {
   protected:
@@ -134,14 +165,23 @@ class FakeSystemTest : public ProgramTest {
         fake.add({(leaf / usageFile).string(), testsupport::cgroupBytes(limits.cgroupUsageMiB)});
 
         const std::string script =
-            "fake=$1 cgroups=$2 work=$3 processes=$4; shift 4\n"
+            "fake=$1 cgroups=$2 work=$3 processes=$4 user=$5; shift 5\n"
             "for f in proc/meminfo proc/sys/kernel/threads-max proc/sys/kernel/pid_max; do\n"
             "  mount --bind \"$fake/$f\" \"/$f\" || exit 125\n"
             "done\n"
             "mount --bind \"$fake/cgroup\" \"$cgroups\" || exit 125\n"
             "cd \"$work\" || exit 125\n"
-            "[ -z \"$processes\" ] || exec prlimit --nproc=\"$processes\" \"$@\"\n"
+            "[ -z \"$processes\" ] || set -- prlimit --nproc=\"$processes\" \"$@\"\n"
+            "[ -z \"$user\" ] ||\n"
+            "  set -- setpriv --reuid=\"$user\" --regid=\"$user\" --clear-groups \"$@\"\n"
             "exec \"$@\"";
+        std::string user;
+        if (limits.user) {
+            user = std::to_string(*limits.user);
+            if (chown(directory_.path().c_str(), *limits.user, *limits.user) != 0) {
+                ADD_FAILURE() << "the working directory cannot become user " << user << "'s";
+            }
+        }
         std::vector<std::string> words{"--mount",
                                        "/bin/sh",
                                        "-c",
@@ -151,6 +191,7 @@ class FakeSystemTest : public ProgramTest {
                                        cgroup_->mountPoint.string(),
                                        directory_.path().string(),
                                        limits.processLimit,
+                                       user,
                                        TARVIX_PROGRAM};
         words.insert(words.end(), arguments.begin(), arguments.end());
         testsupport::ProcessOptions options = this->options();

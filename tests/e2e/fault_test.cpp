@@ -198,7 +198,8 @@ TEST_P(MemoryRequestTest, BeyondPhysicalMemoryIsRefusedBeforeAnyRun) {
     EXPECT_TRUE(fs::is_empty(directory_.path()));
 }
 
-const std::string thousandsOfDigits = "1" + std::string(4000, '0');
+// Built by appending: g++ 12 at -O3 takes "1" + text for an overlapping copy and warns.
+const std::string thousandsOfDigits = std::string("1").append(4000, '0');
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, MemoryRequestTest,

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -18,6 +20,7 @@
 #include "fake_system.h"
 #include "program_output.h"
 #include "support/process.h"
+#include "support/sanitizers.h"
 
 namespace {
 
@@ -32,6 +35,60 @@ struct LimitCase {
     FakeLimits limits;
     std::vector<std::string> arguments;
     std::string standardError;
+    // Tasks that the user of FakeLimits::user runs besides the program.
+    int otherTasksOfTheUser = 0;
+};
+
+// The tasks that a run takes beside its workers: the program's main thread, and under
+// ThreadSanitizer the run time's background thread, which starts with the first worker, after the
+// program has checked its limits.
+constexpr int runTimeTasks = testsupport::underThreadSanitizer ? 1 : 0;
+
+// `tasks` tasks of `user`, running while the object lives: a program that takes on the user's id,
+// starts its threads and waits until the object closes its standard input.
+class TasksOfAUser {
+  public:
+    TasksOfAUser(uid_t user, int tasks) {
+        const std::string id = std::to_string(user);
+        const std::string count = std::to_string(tasks);
+        int input[2];
+        int output[2];
+        if (pipe(input) != 0 || pipe(output) != 0) {
+            return;
+        }
+        child_ = fork();
+        if (child_ == 0) {
+            dup2(input[0], STDIN_FILENO);
+            dup2(output[1], STDOUT_FILENO);
+            close(input[1]);
+            close(output[0]);
+            execl("/usr/bin/setpriv", "setpriv", ("--reuid=" + id).c_str(),
+                  ("--regid=" + id).c_str(), "--clear-groups", WAITING_TASKS, count.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(input[0]);
+        close(output[1]);
+        input_ = input[1];
+        char line[16] = {};
+        running_ = child_ > 0 && read(output[0], line, sizeof line) > 0;
+        close(output[0]);
+    }
+    ~TasksOfAUser() {
+        close(input_);
+        if (child_ > 0) {
+            waitpid(child_, nullptr, 0);
+        }
+    }
+    TasksOfAUser(const TasksOfAUser&) = delete;
+    TasksOfAUser& operator=(const TasksOfAUser&) = delete;
+
+    bool running() const { return running_; }
+
+  private:
+    pid_t child_ = -1;
+    int input_ = -1;
+    bool running_ = false;
 };
 
 void PrintTo(const LimitCase& c, std::ostream* out) {
@@ -57,12 +114,27 @@ FakeLimits processLimitOf(const char* processes) {
     return limits;
 }
 
+// RLIMIT_NPROC for the program run as a user of the test's own: root is not bound by it.
+FakeLimits processLimitOfAnotherUser(const char* processes) {
+    FakeLimits limits = processLimitOf(processes);
+    limits.user = e2e::userOfThisTest();
+    return limits;
+}
+
 class SystemLimitTest : public e2e::FakeSystemTest,
                         public ::testing::WithParamInterface<LimitCase> {};
 
 // Refused before the first run: nothing printed, no file created, no other file changed.
 TEST_P(SystemLimitTest, RefusesBeforeAnyRunAndNamesTheLimit) {
     const LimitCase& c = GetParam();
+    if (c.limits.user && !e2e::canRunAsAnotherUser(*c.limits.user)) {
+        GTEST_SKIP() << "the program cannot run as a user of the test's own here (takes root)";
+    }
+    std::optional<TasksOfAUser> others;
+    if (c.otherTasksOfTheUser > 0) {
+        others.emplace(*c.limits.user, c.otherTasksOfTheUser);
+        ASSERT_TRUE(others->running()) << "the user's other tasks do not run";
+    }
     testsupport::writeFile(file("mwc.dat"), "an earlier run's bytes");
     const auto result = runOn(c.limits, c.arguments);
     EXPECT_EQ(result.exitCode, 1);
@@ -93,8 +165,15 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"RecordsWithoutMemoryInATightCgroup",
                   cgroupOf(41, 40),
                   {"--no-write-to-memory", "-t", "16384"},
-                  "FEHLER: Verwaltungsdaten von 16384 Threads (2 MByte) übersteigen den freien "
+                  "FEHLER: Verwaltungsdaten von 16384 Threads (515 MByte) übersteigen den freien "
                   "Speicher der cgroup von 1 MByte.\n"},
+        // Each worker keeps the times of up to 2^20 passes for the result files.
+        LimitCase{"PassTimesForTheResultFiles",
+                  availableMemoryOf(2000),
+                  {"-n", "1", "-t", "200", "-i", "2000000000", "--no-write-to-memory", "--json",
+                   "r.json"},
+                  "FEHLER: Verwaltungsdaten von 200 Threads (4807 MByte) übersteigen den "
+                  "verfügbaren Arbeitsspeicher von 2000 MByte.\n"},
         LimitCase{"ThreeHundredMillionThreadsWithoutMemory",
                   FakeLimits{},
                   {"--no-write-to-memory", "-t", "300000000"},
@@ -109,11 +188,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-n", "1", "-t", "101"},
                   "FEHLER: 101 Threads übersteigen die Höchstzahl von 100 Threads "
                   "(kernel.threads-max).\n"},
+        // RLIMIT_NPROC counts the program's own tasks among the user's.
         LimitCase{"ThreadsBeyondTheProcessLimit",
-                  processLimitOf("100"),
-                  {"-n", "1", "-t", "101"},
-                  "FEHLER: 101 Threads übersteigen die Höchstzahl von 100 Threads "
-                  "(RLIMIT_NPROC).\n"},
+                  processLimitOfAnotherUser("100"),
+                  {"-n", "1", "-t", "100"},
+                  "FEHLER: 100 Threads übersteigen die Höchstzahl von 99 Threads (RLIMIT_NPROC: "
+                  "100 je Benutzer, davon belegt: 1).\n"},
+        // and every other task of the user's, so that the largest count is refused before the
+        // runs of the first count touch a file.
+        LimitCase{"LateThreadCountBeyondWhatTheUsersTasksLeave",
+                  processLimitOfAnotherUser("60"),
+                  {"-n", "1", "-i", "1", "-t", "1", "-t", "40"},
+                  "FEHLER: 40 Threads übersteigen die Höchstzahl von 26 Threads (RLIMIT_NPROC: 60 "
+                  "je Benutzer, davon belegt: 34).\n",
+                  33},
         // The largest count decides before the runs of the first count touch a file.
         LimitCase{"LateThreadCountBeyondMemory",
                   availableMemoryOf(1000),
@@ -140,6 +228,33 @@ TEST_F(WithinLimitsTest, RunsThatFitTheCgroupRunAsUsual) {
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(withResultsMasked(result.standardOutput), e2e::runsText(2));
     EXPECT_EQ(fs::file_size(file("mwc.dat")), 200 * oneMByte);
+}
+
+// Exactly as many threads as RLIMIT_NPROC leaves beside the user's 33 other tasks and the
+// program's own (less the run time's): the kernel creates every one of them.
+TEST_F(WithinLimitsTest, ThreadsUpToWhatTheUsersTasksLeaveRunAsUsual) {
+    const uid_t user = e2e::userOfThisTest();
+    if (!e2e::canRunAsAnotherUser(user)) {
+        GTEST_SKIP() << "the program cannot run as a user of the test's own here (takes root)";
+    }
+    const TasksOfAUser others(user, 33);
+    ASSERT_TRUE(others.running()) << "the user's other tasks do not run";
+    const std::string threads = std::to_string(60 - 33 - 1 - runTimeTasks);
+    const auto result = runOn(processLimitOfAnotherUser("60"),
+                              {"-n", "1", "-i", "1", "--no-write-to-memory", "-t", threads});
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+}
+
+// The kernel does not bind root by RLIMIT_NPROC, so neither does the program.
+TEST_F(WithinLimitsTest, RootRunsMoreThreadsThanTheProcessLimit) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "runs as root only";
+    }
+    const auto result =
+        runOn(processLimitOf("4"), {"-n", "1", "-i", "1", "--no-write-to-memory", "-t", "8"});
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
 }
 
 using OneWriterTest = e2e::ProgramTest;

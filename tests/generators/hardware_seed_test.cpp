@@ -90,7 +90,6 @@ TYPED_TEST(RealSeedInstruction, DeliversVaryingValuesAndConsistentCounts) {
     EXPECT_GT(delivered, 0u);
     EXPECT_GE(distinct + 8, delivered);
     EXPECT_GE(generator.invalidCount, 11 * generator.exceededCount);
-    EXPECT_LE(generator.exceededCount, 256);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/processor.h"
 #include "platform/system_info.h"
 #include "platform/timer.h"
+#include "support/source_failure.h"
 #include "support/test_hooks.h"
 
 // The Windows names as the program spells them; on Windows the system's own.
@@ -138,6 +139,17 @@ TEST_F(SeedSource, SixtyFourBitSeedNeverExceeds32BitsOnAnyBranch) {
     onWindows(5, 1);
     EXPECT_EQ(generators::getSeed<std::uint64_t>(), largest);
     EXPECT_EQ(calls.hardware + calls.randS + calls.tick, 3);
+}
+
+// A failed rand_s leaves 0, the seed of every worker alike: no seed at all ends the run instead.
+TEST_F(SeedSource, ARandSThatFailsGivesNoSeed) {
+    onWindows(6, 2);
+    hooks_.platformSeams.randS = [](unsigned int* value) {
+        *value = 0;
+        return 1;
+    };
+    EXPECT_EQ(testsupport::sourceFailureLine([] { generators::getSeed<std::uint32_t>(); }),
+              "FEHLER: Die Zufallsquelle des Systems liefert keine Startwerte.");
 }
 
 TEST(SeedSourceOnThisMachine, DrawsFromTheSystemWithoutSeams) {

@@ -107,6 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
                   joined({with(repeated(delivers(allOnes), perWidth), perWidth - 1, delivers(7)),
                           varying(1), varying(1)}),
                   std::nullopt, allWidths},
+        // Only the 16th differs: a check that compares the last value alone calls this stuck.
+        StuckCase{
+            "MiddleExecutionDiffers",
+            joined({with(repeated(delivers(allOnes), perWidth), perWidth / 2 - 1, delivers(7)),
+                    varying(1), varying(1)}),
+            std::nullopt, allWidths},
         StuckCase{
             "FirstExecutionDiffers",
             joined({with(repeated(delivers(5), perWidth), 0, delivers(6)), varying(1), varying(1)}),

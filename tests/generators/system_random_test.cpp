@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/random_source.h"
+#include "support/source_failure.h"
 #include "support/test_hooks.h"
 
 namespace {
@@ -79,14 +80,15 @@ TEST_F(PlayedSystemRandom, FillsAndDrawsHandOutTheSourcesBytesInOrderInRequestsO
               (std::vector<std::size_t>{256, 256, 256, 232, 256, 256, 256, 132}));
 }
 
-TEST_F(PlayedSystemRandom, ARefusingSourceEndsTheProcessWithAMessage) {
+// The failure carries the line that ends the run.
+TEST_F(PlayedSystemRandom, ARefusingSourceFailsWithTheLineThatNamesIt) {
     PlayedSource::refuses = true;
-    EXPECT_EXIT(
-        {
-            generators::SystemRandom generator;
-            generator.next();
-        },
-        ::testing::ExitedWithCode(1), "FEHLER: Die Zufallsquelle des Systems liefert keine");
+    const std::string line = "FEHLER: Die Zufallsquelle des Systems liefert keine Zufallswerte.";
+    generators::SystemRandom generator;
+    std::vector<std::uint8_t> bytes(1000);
+    EXPECT_EQ(testsupport::sourceFailureLine([&] { generator.next(); }), line);
+    EXPECT_EQ(testsupport::sourceFailureLine([&] { generator.fillValues(bytes.data(), 1000); }),
+              line);
 }
 
 TEST(SystemRandom, TheSystemsSourceDeliversVaryingBytes) {

@@ -4,7 +4,13 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+
 #include "platform/timer.h"
+#include "support/test_hooks.h"
 
 // The Windows names as the program spells them; on Windows the system's own.
 using namespace platform::windows_names;
@@ -20,10 +26,30 @@ TEST(SystemInfo, ProcessorCountIsTheAllowedSet) {
     EXPECT_EQ(info.dwNumberOfProcessors, static_cast<DWORD>(CPU_COUNT(&set)));
 }
 
-TEST(SystemInfo, PhysicalMemoryIsKnown) {
-    EXPECT_EQ(platform::physicalMemoryBytes(),
-              static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) *
-                  static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)));
+// The kernel's own figure, MemTotal in /proc/meminfo, counted in KiB.
+TEST(SystemInfo, PhysicalMemoryIsTheKernelsMemTotal) {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kibibytes = 0;
+    ASSERT_TRUE(meminfo >> key >> kibibytes);
+    ASSERT_EQ(key, "MemTotal:");
+    EXPECT_EQ(platform::physicalMemoryBytes(), kibibytes * 1024);
+}
+
+// rand_s takes four bytes of the system's random source, and fails, leaving 0, where the source
+// delivers nothing.
+TEST(SystemInfo, RandSDrawsFromTheSystemsRandomSource) {
+    testsupport::TestHooks hooks;
+    hooks.platformSeams.systemRandom = [](void* buffer, std::size_t size) {
+        std::memset(buffer, 0xA5, size);
+        return true;
+    };
+    unsigned int value = 0;
+    EXPECT_EQ(platform::rand_s(&value), 0);
+    EXPECT_EQ(value, 0xA5A5A5A5u);
+    hooks.platformSeams.systemRandom = [](void*, std::size_t) { return false; };
+    EXPECT_NE(platform::rand_s(&value), 0);
+    EXPECT_EQ(value, 0u);
 }
 
 TEST(Timer, PerformanceCounterIsMonotonicNanoseconds) {

@@ -3,12 +3,11 @@
 #include "platform/system_limits.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -16,7 +15,6 @@
 
 #include "platform/cgroup_memory.h"
 #include "platform/system_info.h"
-#include "support/child.h"
 #include "support/fake_system_files.h"
 #include "support/process.h"
 #include "support/test_hooks.h"
@@ -104,6 +102,33 @@ INSTANTIATE_TEST_SUITE_P(
                     {"/sys/fs/cgroup/memory/memory.limit_in_bytes", mib(256)},
                     {"/sys/fs/cgroup/memory/memory.usage_in_bytes", mib(6)}},
                    250 * mebibyte},
+        // A container's own subtree listed first hides the ancestors that the whole hierarchy's
+        // mount shows: the whole one counts, with the ancestor's limit.
+        CgroupCase{"SubtreeMountListedBeforeTheWholeHierarchy",
+                   {{"/proc/self/cgroup", "4:memory:/docker/c1\n"},
+                    {"/proc/self/mountinfo",
+                     "50 40 0:33 /docker/c1 /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n"
+                     "61 40 0:33 / /mnt/memory rw - cgroup cgroup rw,memory\n"},
+                    {"/sys/fs/cgroup/memory/memory.limit_in_bytes", unlimitedV1},
+                    {"/sys/fs/cgroup/memory/memory.usage_in_bytes", mib(10)},
+                    {"/mnt/memory/docker/c1/memory.limit_in_bytes", unlimitedV1},
+                    {"/mnt/memory/docker/c1/memory.usage_in_bytes", mib(10)},
+                    {"/mnt/memory/docker/memory.limit_in_bytes", mib(300)},
+                    {"/mnt/memory/docker/memory.usage_in_bytes", mib(100)}},
+                   200 * mebibyte},
+        // Another container's subtree, listed first, does not hold the process's cgroup.
+        CgroupCase{"OtherSubtreeMountListedFirst",
+                   {{"/proc/self/cgroup", "4:memory:/docker/c1\n"},
+                    {"/proc/self/mountinfo",
+                     "50 40 0:33 /docker/c2 /sys/fs/cgroup/other ro - cgroup cgroup rw,memory\n" +
+                         v1MemoryMount},
+                    {"/sys/fs/cgroup/other/memory.limit_in_bytes", mib(64)},
+                    {"/sys/fs/cgroup/other/memory.usage_in_bytes", mib(0)},
+                    {"/sys/fs/cgroup/other/docker/c1/memory.limit_in_bytes", mib(64)},
+                    {"/sys/fs/cgroup/other/docker/c1/memory.usage_in_bytes", mib(0)},
+                    {"/sys/fs/cgroup/memory/docker/c1/memory.limit_in_bytes", mib(512)},
+                    {"/sys/fs/cgroup/memory/docker/c1/memory.usage_in_bytes", mib(12)}},
+                   500 * mebibyte},
         CgroupCase{"V1MountPointWithAnEscapedSpace",
                    {{"/proc/self/cgroup", "7:cpuacct,memory:/\n"},
                     {"/proc/self/mountinfo",
@@ -156,27 +181,45 @@ class MemoryLimitTest : public ::testing::Test {
     std::optional<FakeSystemFiles> system_;
 };
 
-TEST_F(MemoryLimitTest, TheCgroupsRoomWhenItIsTheSmallest) {
-    const auto limit = limitWith({{"/proc/meminfo", testsupport::memInfoAvailable(2048)},
-                                  {"/proc/self/cgroup", v1CgroupFile},
-                                  {"/proc/self/mountinfo", v1MemoryMount},
-                                  {leafV1 + "memory.limit_in_bytes", mib(512)},
-                                  {leafV1 + "memory.usage_in_bytes", mib(12)}});
-    ASSERT_TRUE(limit);
-    EXPECT_EQ(limit->source, platform::MemoryLimitSource::memoryCgroup);
-    EXPECT_EQ(limit->bytes, 500 * mebibyte);
+struct AvailableBesideCgroupCase {
+    const char* name;
+    unsigned long long availableMiB;
+    platform::MemoryLimitSource source;
+    std::uint64_t bytes;
+};
+
+void PrintTo(const AvailableBesideCgroupCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST_F(MemoryLimitTest, AvailableMemoryWhenItIsBelowTheCgroupsRoom) {
-    const auto limit = limitWith({{"/proc/meminfo", testsupport::memInfoAvailable(300)},
-                                  {"/proc/self/cgroup", v1CgroupFile},
-                                  {"/proc/self/mountinfo", v1MemoryMount},
-                                  {leafV1 + "memory.limit_in_bytes", mib(512)},
-                                  {leafV1 + "memory.usage_in_bytes", mib(12)}});
+class AvailableMemoryBesideTheCgroup
+    : public MemoryLimitTest,
+      public ::testing::WithParamInterface<AvailableBesideCgroupCase> {};
+
+// A cgroup with 500 MiB of room and MemAvailable above, below and equal to it: the smaller names
+// the limit, and on a tie the first of physical memory, MemAvailable and the cgroup.
+TEST_P(AvailableMemoryBesideTheCgroup, TheSmallerNamesTheLimit) {
+    const auto limit =
+        limitWith({{"/proc/meminfo", testsupport::memInfoAvailable(GetParam().availableMiB)},
+                   {"/proc/self/cgroup", v1CgroupFile},
+                   {"/proc/self/mountinfo", v1MemoryMount},
+                   {leafV1 + "memory.limit_in_bytes", mib(512)},
+                   {leafV1 + "memory.usage_in_bytes", mib(12)}});
     ASSERT_TRUE(limit);
-    EXPECT_EQ(limit->source, platform::MemoryLimitSource::availableMemory);
-    EXPECT_EQ(limit->bytes, 300 * mebibyte);
+    EXPECT_EQ(limit->source, GetParam().source);
+    EXPECT_EQ(limit->bytes, GetParam().bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, AvailableMemoryBesideTheCgroup,
+    ::testing::Values(
+        AvailableBesideCgroupCase{"TheCgroupsRoomWhenItIsTheSmallest", 2048,
+                                  platform::MemoryLimitSource::memoryCgroup, 500 * mebibyte},
+        AvailableBesideCgroupCase{"AvailableMemoryBelowTheCgroupsRoom", 300,
+                                  platform::MemoryLimitSource::availableMemory, 300 * mebibyte},
+        AvailableBesideCgroupCase{"AvailableMemoryEqualToTheCgroupsRoom", 500,
+                                  platform::MemoryLimitSource::availableMemory, 500 * mebibyte}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Without MemAvailable (kernels before 3.14) and without a cgroup limit, the physical memory.
 TEST_F(MemoryLimitTest, PhysicalMemoryWhenNothingElseIsSaid) {
@@ -192,13 +235,64 @@ TEST_F(MemoryLimitTest, TheRealSystemsLimitIsAtMostItsPhysicalMemory) {
     EXPECT_LE(limit->bytes, platform::physicalMemoryBytes());
 }
 
+// The kernel's thread settings, RLIMIT_NPROC as /proc/self/limits shows it, this process's status
+// and the other processes of the system, as a fake /proc tells them.
+std::vector<FakeFile> kernelSettings(const std::string& threadsMax, const std::string& pidMax) {
+    return {{"/proc/sys/kernel/threads-max", threadsMax + "\n"},
+            {"/proc/sys/kernel/pid_max", pidMax + "\n"}};
+}
+
+FakeFile processLimitFile(const std::string& soft) {
+    return {"/proc/self/limits",
+            "Limit                     Soft Limit           Hard Limit           Units     \n"
+            "Max cpu time              unlimited            unlimited            seconds   \n"
+            "Max processes             " +
+                soft + std::string(21 - soft.size(), ' ') + soft +
+                std::string(21 - soft.size(), ' ') +
+                "processes \n"
+                "Max open files            1024                 1048576              files     \n"};
+}
+
+std::string statusText(unsigned uid, unsigned threads, const std::string& capEff) {
+    const std::string id = std::to_string(uid);
+    return "Name:\ttarvix\nUmask:\t0022\nState:\tR (running)\nUid:\t" + id + "\t" + id + "\t" + id +
+           "\t" + id + "\nGid:\t100\t100\t100\t100\nThreads:\t" + std::to_string(threads) +
+           "\nCapInh:\t0000000000000000\nCapPrm:\t" + capEff + "\nCapEff:\t" + capEff + "\n";
+}
+
+// A process of the system with `threads` tasks of user `uid`, without capabilities.
+FakeFile process(unsigned pid, unsigned uid, unsigned threads) {
+    return {"/proc/" + std::to_string(pid) + "/status",
+            statusText(uid, threads, "0000000000000000")};
+}
+
+const std::string initialUserNamespace = "         0          0 4294967295\n";
+
+// A system of these kernel settings and RLIMIT_NPROC whose /proc shows this process, pid 4242, as
+// user `uid` with the effective capabilities `capEff`, in the user namespace of `uidMap`, beside
+// 33 other tasks of its user and 500 of root's.
+std::vector<FakeFile> systemOf(const std::string& threadsMax, const std::string& pidMax,
+                               const std::string& processLimit, unsigned uid,
+                               const std::string& capEff = "0000000000000000",
+                               const std::string& uidMap = initialUserNamespace) {
+    std::vector<FakeFile> files = kernelSettings(threadsMax, pidMax);
+    files.insert(files.end(), {processLimitFile(processLimit),
+                               {"/proc/self/status", statusText(uid, 1, capEff)},
+                               {"/proc/self/uid_map", uidMap},
+                               {"/proc/4242/status", statusText(uid, 1, capEff)},
+                               process(1, 0, 1),
+                               process(612, 0, 499),
+                               process(900, uid, 1),
+                               process(901, uid, 32)});
+    return files;
+}
+
 struct ThreadCase {
     const char* name;
-    std::string threadsMax;
-    std::string pidMax;
-    rlim_t processLimit;
+    std::vector<FakeFile> files;
     platform::ThreadLimitSource source;
     std::uint64_t threads;
+    std::optional<platform::ProcessLimitUse> use;
 };
 
 void PrintTo(const ThreadCase& c, std::ostream* out) {
@@ -207,44 +301,66 @@ void PrintTo(const ThreadCase& c, std::ostream* out) {
 
 class ThreadLimitTest : public ::testing::TestWithParam<ThreadCase> {};
 
-// RLIMIT_NPROC is set in a child of its own, which ends with the limit's source and count.
-TEST_P(ThreadLimitTest, IsTheSmallestOfTheKernelsSettingsAndTheProcessLimit) {
+TEST_P(ThreadLimitTest, IsTheSmallestOfTheKernelsSettingsAndWhatTheProcessLimitLeaves) {
     const ThreadCase& c = GetParam();
-    const FakeSystemFiles system(
-        {{"/proc/sys/kernel/threads-max", c.threadsMax}, {"/proc/sys/kernel/pid_max", c.pidMax}});
+    const FakeSystemFiles system(c.files);
     testsupport::TestHooks hooks;
     hooks.platformSeams.systemFileRoot = system.root().string();
-    rlimit limit{};
-    getrlimit(RLIMIT_NPROC, &limit);
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < c.processLimit) {
-        GTEST_SKIP() << "RLIMIT_NPROC's hard limit is below " << c.processLimit;
+    const auto limit = platform::threadLimit();
+    ASSERT_TRUE(limit);
+    EXPECT_EQ(limit->source, c.source);
+    EXPECT_EQ(limit->threads, c.threads);
+    ASSERT_EQ(limit->processLimitUse.has_value(), c.use.has_value());
+    if (c.use) {
+        EXPECT_EQ(limit->processLimitUse->limit, c.use->limit);
+        EXPECT_EQ(limit->processLimitUse->userTasks, c.use->userTasks);
     }
-    limit.rlim_cur = c.processLimit;
-    const auto result = testsupport::runInChild([&] {
-        if (setrlimit(RLIMIT_NPROC, &limit) != 0) {
-            std::exit(2);
-        }
-        const auto found = platform::threadLimit();
-        if (found) {
-            std::printf("%d %llu", static_cast<int>(found->source),
-                        static_cast<unsigned long long>(found->threads));
-        }
-    });
-    ASSERT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.standardOutput,
-              std::to_string(static_cast<int>(c.source)) + " " + std::to_string(c.threads));
 }
+
+using enum platform::ThreadLimitSource;
+// cap_sys_admin (bit 21) and cap_sys_resource (bit 24) alone.
+const std::string sysAdmin = "0000000000200000";
+const std::string sysResource = "0000000001000000";
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, ThreadLimitTest,
-    ::testing::Values(ThreadCase{"PidMax", "192688\n", "32768\n", 96344,
-                                 platform::ThreadLimitSource::pidMax, 32768},
-                      ThreadCase{"ThreadsMax", "5000\n", "32768\n", 96344,
-                                 platform::ThreadLimitSource::threadsMax, 5000},
-                      ThreadCase{"ProcessLimit", "192688\n", "4194304\n", 700,
-                                 platform::ThreadLimitSource::processLimit, 700},
-                      ThreadCase{"TieNamesTheFirst", "32768\n", "32768\n", 32768,
-                                 platform::ThreadLimitSource::threadsMax, 32768}),
+    ::testing::Values(
+        ThreadCase{"PidMax", systemOf("192688", "32768", "96344", 1000), pidMax, 32768,
+                   std::nullopt},
+        ThreadCase{"ThreadsMax", systemOf("5000", "32768", "96344", 1000), threadsMax, 5000,
+                   std::nullopt},
+        // The user runs 33 tasks besides this process's one; root's 500 do not count.
+        ThreadCase{"ProcessLimitLessTheUsersTasks", systemOf("192688", "4194304", "700", 1000),
+                   processLimit, 666, platform::ProcessLimitUse{700, 34}},
+        ThreadCase{"UserWhoseTasksFillTheLimit", systemOf("192688", "4194304", "30", 1000),
+                   processLimit, 0, platform::ProcessLimitUse{30, 34}},
+        ThreadCase{"TieNamesTheFirst", systemOf("32768", "32768", "32802", 1000), threadsMax, 32768,
+                   std::nullopt},
+        ThreadCase{"UnlimitedProcessLimit", systemOf("192688", "4194304", "unlimited", 1000),
+                   threadsMax, 192688, std::nullopt},
+        // The kernel lets root and the holders of these capabilities beyond RLIMIT_NPROC.
+        ThreadCase{"RootIsNotBoundByTheProcessLimit", systemOf("192688", "4194304", "700", 0),
+                   threadsMax, 192688, std::nullopt},
+        ThreadCase{"CapSysAdminIsNotBound", systemOf("192688", "4194304", "700", 1000, sysAdmin),
+                   threadsMax, 192688, std::nullopt},
+        ThreadCase{"CapSysResourceIsNotBound",
+                   systemOf("192688", "4194304", "700", 1000, sysResource), threadsMax, 192688,
+                   std::nullopt},
+        // Root of a user namespace is an ordinary user to the initial one, which counts.
+        ThreadCase{
+            "RootOfAUserNamespaceIsBound",
+            systemOf("192688", "4194304", "700", 0, sysAdmin, "         0     100000      65536\n"),
+            processLimit, 700 - 534, platform::ProcessLimitUse{700, 534}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The real system's limit, whatever it is, leaves this process room for one thread at least.
+TEST(ThreadLimitOnThisMachine, LeavesRoomForAThread) {
+    const auto limit = platform::threadLimit();
+    ASSERT_TRUE(limit);
+    EXPECT_GT(limit->threads, 0u);
+    if (limit->processLimitUse) {
+        EXPECT_GE(limit->processLimitUse->userTasks, 1u);
+    }
+}
 
 }  // namespace

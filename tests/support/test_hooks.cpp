@@ -44,6 +44,16 @@ int countedRandS(unsigned int* value) {
     *value = 0xFF;
     return 0;
 }
+
+int failingEveryNth = 1;
+int failingRandS(unsigned int* value) {
+    if (seedCount++ % failingEveryNth == 0) {
+        *value = 0;
+        return 1;
+    }
+    *value = 0xFF;
+    return 0;
+}
 }  // namespace
 
 void TestHooks::playProcessor(const FakeProcessor& processor) {
@@ -68,6 +78,12 @@ void TestHooks::countSeedsDrawnFromRandS() {
     playProcessor(amdWithInstruction);
     platformSeams.reportedVersion = &reportWindows8;
     platformSeams.randS = &countedRandS;
+}
+
+void TestHooks::failSeeds(int everyNth) {
+    countSeedsDrawnFromRandS();
+    failingEveryNth = everyNth;
+    platformSeams.randS = &failingRandS;
 }
 
 int TestHooks::seedsDrawn() {

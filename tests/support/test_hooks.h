@@ -66,6 +66,11 @@ class TestHooks {
     void countSeedsDrawnFromRandS();
     static int seedsDrawn();
 
+    // As countSeedsDrawnFromRandS, but rand_s fails on the first call and on every
+    // `everyNth` after it, and delivers on the others. Safe for workers that construct their
+    // generators at the same time.
+    void failSeeds(int everyNth = 1);
+
     // Runs warm up through testsupport::shortWarmUp increments instead of the full count.
     void shortenWarmUp() { programSeams.warmUpIncrements = shortWarmUp; }
 };

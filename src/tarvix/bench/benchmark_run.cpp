@@ -74,4 +74,8 @@ void printResult(const RunResult& result) {
         std::cout, resultLine(result.averageBestMs, result.rate, result.invalid, result.exceeded));
 }
 
+void endLineWithoutResult() {
+    platform::printLine(std::cout, "");
+}
+
 }  // namespace tarvix

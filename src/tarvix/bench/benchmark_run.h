@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -24,10 +25,6 @@
 #include "tarvix/common/program_failures.h"
 
 namespace tarvix {
-
-// Pass times kept per worker at the most: 16 MiB of them, so that a call with a huge pass count
-// does not claim its memory up front.
-inline constexpr std::int32_t maxKeptPassTimes = 1 << 20;
 
 // A run's workers: their records, which own the buffers and thread handles, and the same handles
 // in worker order for resuming and waiting. Releasing it closes the handles and frees the buffers.
@@ -67,6 +64,9 @@ inline constexpr std::int64_t writePieceBytes = std::int64_t{64} << 20;
 // Prints the result line, ending the line that the label began.
 void printResult(const RunResult& result);
 
+// Ends the line that the label began without a result, for a run that has none.
+void endLineWithoutResult();
+
 // Creates the records, buffers and suspended threads of `count` workers of generator class G.
 // Ends the program when a record, buffer or thread cannot be had; no worker has been resumed then,
 // so none can touch a record.
@@ -93,7 +93,7 @@ Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSetti
         record.threadIndex = static_cast<std::uint32_t>(i);
         record.bindToCore = run.bindToCore;
         if (run.keepPassTimes) {
-            record.passTimesKept = std::min(run.iterations, maxKeptPassTimes);
+            record.passTimesKept = keptPassTimes(run);
             record.passTimes.reset(new (std::nothrow) Interval[record.passTimesKept]);
             if (!record.passTimes) {
                 failAllocatingRecords(count);
@@ -152,10 +152,37 @@ bool writeBuffers(platform::OutputFile& file, const Workers<T>& workers,
     return file.close();
 }
 
+// Ends the program when a worker's generator could not deliver: the run's values and figures
+// would be worthless. Every worker has ended by then; the run releases them, ends the label's line
+// and prints each different line of the workers that failed once, in worker order, so that
+// workers failing for one reason say it once and none of the reasons is lost.
+template <typename T>
+void failIfAWorkerFailed(Workers<T>& workers) {
+    std::vector<std::string> lines;
+    for (std::int32_t i = 0; i < workers.count; ++i) {
+        std::string& failure = workers.params[i].failure;
+        if (!failure.empty() && std::find(lines.begin(), lines.end(), failure) == lines.end()) {
+            lines.push_back(std::move(failure));
+        }
+    }
+    if (lines.empty()) {
+        return;
+    }
+    workers = {};
+    endLineWithoutResult();
+    failWith(lines);
+}
+
 // The spread of the kept pass times of all workers, in microseconds.
 template <typename T>
 PassSpread passSpreadOf(const Workers<T>& workers) {
+    std::size_t kept = 0;
+    for (std::int32_t i = 0; i < workers.count; ++i) {
+        kept += static_cast<std::size_t>(workers.params[i].passTimesKept);
+    }
+    // Exactly as many as there are, as the run limits count them.
     std::vector<double> microseconds;
+    microseconds.reserve(kept);
     for (std::int32_t i = 0; i < workers.count; ++i) {
         const ThreadParams<T>& record = workers.params[i];
         for (std::int32_t pass = 0; pass < record.passTimesKept; ++pass) {
@@ -206,9 +233,9 @@ std::int32_t slowestWorkersPasses(const Workers<T>& workers) {
 // `fileName` (none when empty), and returns its figures, after every worker has ended and
 // everything the run allocated has been released; tells `observer`, when given, how far it has
 // come. Ends the process with exit code 1 when its file cannot be opened or written or another
-// program is writing it, when its threads or buffers cannot be had, or when standard output is
-// lost. The caller has made sure beforehand that the run fits the system's limits
-// (run_limits.h).
+// program is writing it, when its threads or buffers cannot be had, when a worker's generator
+// cannot deliver, or when standard output is lost. The caller has made sure beforehand that the
+// run fits the system's limits (run_limits.h).
 template <typename G>
 RunResult runBenchmark(std::string_view label, std::string_view fileName, std::int32_t threadCount,
                        const RunSettings& run, RunObserver* observer = nullptr) {
@@ -220,6 +247,7 @@ RunResult runBenchmark(std::string_view label, std::string_view fileName, std::i
     warmUpBehindLabel(label);
     const Interval wall = timeWorkers(workers.handles.get(), threadCount, observer,
                                       [&workers] { return slowestWorkersPasses(workers); });
+    failIfAWorkerFailed(workers);
     const bool written = writeBuffers(file, workers, observer);
     const RunResult result = summarize(label, workers, run, wall);
     if (observer != nullptr) {

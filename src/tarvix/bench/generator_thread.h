@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "generators/bulk_fill.h"
+#include "generators/generator_failure.h"
 #include "generators/hardware_generators.h"
 #include "generators/optimisation_barrier.h"
 #include "platform/processor.h"
@@ -100,13 +101,19 @@ void settleWorkerThread(ThreadParams<T>& params) {
 }
 
 // The thread function: builds its own generator, which seeds itself, and makes its passes.
-// Touches nothing but its own record, buffer and generator.
+// Touches nothing but its own record, buffer and generator. A source that cannot deliver, while
+// the generator seeds itself or during a pass, ends the worker with its line in the record: the
+// run reads it once every worker has ended.
 template <typename G>
 platform::DWORD generatorThread(platform::LPVOID parameter) {
     auto& params = *static_cast<ThreadParams<typename G::ValueType>*>(parameter);
     settleWorkerThread(params);
-    G generator;
-    runPasses(generator, params);
+    try {
+        G generator;
+        runPasses(generator, params);
+    } catch (const generators::GeneratorSourceFailure& failure) {
+        params.failure = failure.what();
+    }
     return 0;
 }
 

@@ -41,10 +41,20 @@ const char* memoryLimitName(platform::MemoryLimitSource source) {
     return "den freien Speicher der cgroup";
 }
 
+// RLIMIT_NPROC counts the user's tasks: the line names the limit and what is taken of it.
+std::string threadLimitText(const platform::ThreadLimit& limit) {
+    std::string text = threadLimitName(limit.source);
+    if (const auto& use = limit.processLimitUse) {
+        text += ": " + std::to_string(use->limit) +
+                " je Benutzer, davon belegt: " + std::to_string(use->userTasks);
+    }
+    return text;
+}
+
 [[noreturn]] void failThreadsBeyondLimit(std::int32_t threadCount,
                                          const platform::ThreadLimit& limit) {
     failWith("FEHLER: " + std::to_string(threadCount) + " Threads übersteigen die Höchstzahl von " +
-             std::to_string(limit.threads) + " Threads (" + threadLimitName(limit.source) + ").");
+             std::to_string(limit.threads) + " Threads (" + threadLimitText(limit) + ").");
 }
 
 // `requiredBytes` is everything the runs allocate (runMemoryBytes).
@@ -75,10 +85,14 @@ const char* memoryLimitName(platform::MemoryLimitSource source) {
 std::uint64_t runMemoryBytes(std::int32_t threadCount, const RunSettings& run) {
     // Every worker's record is of one size, whatever its value type: the buffer is a pointer.
     static_assert(sizeof(ThreadParams<std::uint8_t>) == sizeof(ThreadParams<std::uint64_t>));
-    constexpr std::uint64_t bookkeeping =
-        sizeof(ThreadParams<std::uint64_t>) + sizeof(platform::HANDLE);
+    constexpr std::uint64_t bookkeeping = sizeof(ThreadParams<std::uint64_t>) +
+                                          sizeof(platform::HANDLE) + platform::threadMemoryBytes;
+    // Each kept pass time is held twice at the end of a run: in the worker's record and among
+    // the microseconds of the run's spread.
+    constexpr std::uint64_t perKeptPassTime = sizeof(Interval) + sizeof(double);
     const std::uint64_t perWorker =
-        bookkeeping + (run.writeToMemory ? static_cast<std::uint64_t>(run.bufferSize) : 0);
+        bookkeeping + static_cast<std::uint64_t>(keptPassTimes(run)) * perKeptPassTime +
+        (run.writeToMemory ? static_cast<std::uint64_t>(run.bufferSize) : 0);
     const auto workers = static_cast<std::uint64_t>(std::max<std::int32_t>(threadCount, 0));
     if (workers != 0 && perWorker > std::numeric_limits<std::uint64_t>::max() / workers) {
         return std::numeric_limits<std::uint64_t>::max();

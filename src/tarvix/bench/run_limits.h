@@ -8,8 +8,9 @@
 
 namespace tarvix {
 
-// The memory that a run with `threadCount` workers allocates: each worker's record and handle
-// and, when values are stored, its buffer. The largest 64-bit value when it exceeds 64 bits.
+// The memory that a run with `threadCount` workers allocates: each worker's record and handle,
+// its thread, the pass times it keeps for the result files and, when values are stored, its
+// buffer. The largest 64-bit value when it exceeds 64 bits.
 std::uint64_t runMemoryBytes(std::int32_t threadCount, const RunSettings& run);
 
 // Ends the program with a German line and exit code 1 when runs of `threadCount` workers need

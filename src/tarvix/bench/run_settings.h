@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tarvix {
@@ -16,5 +17,14 @@ struct RunSettings {
     // Whether the workers keep every pass's time for the result files.
     bool keepPassTimes = false;
 };
+
+// Pass times kept per worker at the most: 16 MiB of them, so that a call with a huge pass count
+// does not claim its memory up front.
+inline constexpr std::int32_t maxKeptPassTimes = 1 << 20;
+
+// The pass times that each worker keeps for the result files: none without them.
+inline std::int32_t keptPassTimes(const RunSettings& run) {
+    return run.keepPassTimes ? std::min(run.iterations, maxKeptPassTimes) : 0;
+}
 
 }  // namespace tarvix

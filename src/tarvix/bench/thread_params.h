@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/memory.h"
 #include "platform/threads.h"
@@ -12,7 +13,7 @@
 namespace tarvix {
 
 // One worker's record: filled by the run before the worker is resumed, read by the run only after
-// every worker has ended. It owns the worker's buffer and thread handle.
+// every worker has ended. It owns the worker's buffer, its pass times and its thread handle.
 template <typename T>
 struct ThreadParams {
     ThreadParams() = default;
@@ -49,6 +50,9 @@ struct ThreadParams {
     // The times of the first passTimesKept passes, for the result files; none without them.
     std::unique_ptr<Interval[]> passTimes;
     std::int32_t passTimesKept = 0;
+    // The German line of a source that could not deliver, set by the worker instead of its
+    // figures; empty when the worker's generator delivered every value.
+    std::string failure;
 };
 
 }  // namespace tarvix

@@ -9,7 +9,13 @@
 namespace tarvix {
 
 void failWith(const std::string& line) {
-    platform::printLine(std::cerr, line);
+    failWith(std::vector<std::string>{line});
+}
+
+void failWith(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        platform::printLine(std::cerr, line);
+    }
     std::exit(1);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/output_file.h"
 
@@ -15,6 +16,8 @@ inline constexpr std::int64_t bytesPerMByte = 1'048'576;
 
 // Prints `line` (UTF-8) on standard error and ends the process with exit code 1.
 [[noreturn]] void failWith(const std::string& line);
+// The same with several lines, one after the other.
+[[noreturn]] void failWith(const std::vector<std::string>& lines);
 
 [[noreturn]] void failOpening(std::string_view fileName);
 // Another program holds the file's lock; nothing of the file has been changed.

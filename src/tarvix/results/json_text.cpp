@@ -45,19 +45,27 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
 }
 }  // namespace
 
-std::string jsonString(std::string_view text) {
-    std::string quoted = "\"";
+std::string validUtf8(std::string_view text) {
+    std::string valid;
+    valid.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        const char c = text[at];
         const std::size_t length = utf8SequenceLength(text, at);
         if (length == 0) {
-            quoted += replacementCharacter;
+            valid += replacementCharacter;
             ++at;
-            continue;
+        } else {
+            valid.append(text.substr(at, length));
+            at += length;
         }
-        if (length > 1) {
-            quoted.append(text.substr(at, length));
-        } else if (c == '"' || c == '\\') {
+    }
+    return valid;
+}
+
+std::string jsonString(std::string_view text) {
+    std::string quoted = "\"";
+    // Every byte above 0x7F is part of a valid sequence now, which JSON takes as it is.
+    for (const char c : validUtf8(text)) {
+        if (c == '"' || c == '\\') {
             quoted += '\\';
             quoted += c;
         } else if (c == '\n') {
@@ -71,7 +79,6 @@ std::string jsonString(std::string_view text) {
         } else {
             quoted += c;
         }
-        at += length;
     }
     quoted += '"';
     return quoted;

@@ -193,11 +193,39 @@ void writeBenchmarks(JsonText& json, const MeasurementRecord& record) {
     json.endArray();
 }
 
+// Whether the valid UTF-8 `text` holds at `at` a character that a reader may take for a line end
+// or that a terminal acts upon: a C0 control, DEL, a C1 control (U+0080 to U+009F, U+0085 among
+// them) or the line and paragraph separators U+2028 and U+2029. Its length in bytes, else 0.
+std::size_t controlCharacterAt(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
+    if (byte(at) < 0x20 || byte(at) == 0x7F) {
+        return 1;
+    }
+    if (byte(at) == 0xC2 && byte(at + 1) <= 0x9F) {
+        return 2;
+    }
+    if (byte(at) == 0xE2 && byte(at + 1) == 0x80 &&
+        (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9)) {
+        return 3;
+    }
+    return 0;
+}
+
+// A comment line of the CSV. Its text is made valid UTF-8, as the JSON's strings are, and each
+// control character becomes a space: a line end or separator inside a comment would start a line
+// that is no comment.
 std::string commentLine(std::string_view text) {
-    // A line end inside a comment would start a line that is no comment.
+    const std::string valid = validUtf8(text);
     std::string line = "# ";
-    for (const char c : text) {
-        line += (c == '\n' || c == '\r') ? ' ' : c;
+    for (std::size_t at = 0; at < valid.size();) {
+        if (const std::size_t length = controlCharacterAt(valid, at)) {
+            line += ' ';
+            at += length;
+        } else {
+            line += valid[at++];
+        }
     }
     return line + "\n";
 }

@@ -6,17 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "generators/abstract_random_number_generator.h"
 #include "generators/dummy_byte_generator.h"
+#include "generators/generator_failure.h"
 #include "platform/output_file.h"
 #include "platform/system_info.h"
 #include "support/child.h"
@@ -361,6 +364,55 @@ TEST_F(BenchmarkRunTest, FileThatAnotherProgramWritesEndsTheRunBeforeAnyByteChan
                   "FEHLER: stamp.dat wird bereits von einem anderen Prozess geschrieben.\n");
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(testsupport::readFile(file("stamp.dat")), "the other program's bytes");
+    }
+}
+
+// The seed source has no seed for any worker, or for every other: each worker that meets it ends
+// with the failure, the others measure on, and the run, once every worker has ended, ends the
+// program with one line however many failed. Its file has been emptied, nothing written to it.
+TEST_F(BenchmarkRunTest, WorkersWithoutSeedsEndTheProgramWithOneLineOnceAllHaveEnded) {
+    for (const int everyNth : {1, 2}) {
+        hooks_.failSeeds(everyNth);
+        const auto result = runInChild([this] { runPatterns(8, run_); });
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardError,
+                  "FEHLER: Die Zufallsquelle des Systems liefert keine Startwerte.\n");
+        EXPECT_EQ(result.standardOutput, "  Pattern            " + warmUpThenGenerating + "\n");
+        EXPECT_EQ(testsupport::readFile(file("pattern.dat")), "");
+    }
+}
+
+// Generators whose sources fail for two reasons: the first two built name one source each.
+std::atomic<int> sourcesBuilt{0};
+class TwoFailingSources final : public generators::AbstractRandomNumberGenerator<std::uint8_t> {
+  public:
+    TwoFailingSources() {
+        seed();
+        switch (sourcesBuilt++) {
+            case 0:
+                generators::failGeneratorSource("die erste Quelle");
+            case 1:
+                generators::failGeneratorSource("die zweite Quelle");
+            default:
+                break;
+        }
+    }
+    std::uint8_t next() override { return 0; }
+};
+
+// Workers that fail for different reasons say each reason once, one line each, in no order of
+// their own.
+TEST_F(BenchmarkRunTest, WorkersFailingForTwoReasonsGiveOneLineForEach) {
+    const auto result = runInChild([this] {
+        sourcesBuilt = 0;
+        tarvix::runBenchmark<TwoFailingSources>("Two", "two.dat", 4, run_);
+    });
+    EXPECT_EQ(result.exitCode, 1);
+    const std::vector<std::string> lines = testsupport::linesOf(result.standardError);
+    ASSERT_EQ(lines.size(), 2u) << result.standardError;
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), 2u) << result.standardError;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(line.rfind("FEHLER: ", 0) == 0) << line;
     }
 }
 

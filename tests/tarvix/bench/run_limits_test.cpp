@@ -73,6 +73,27 @@ std::vector<FakeFile> cgroupRoom(unsigned long long limitMib, unsigned long long
          {cgroupDirectory + "memory.usage_in_bytes", testsupport::cgroupBytes(usageMib)}});
 }
 
+tarvix::RunSettings keepingPassTimes(tarvix::RunSettings run, std::int32_t iterations) {
+    run.iterations = iterations;
+    run.keepPassTimes = true;
+    return run;
+}
+
+// A user of RLIMIT_NPROC `limit` who runs `tasks` tasks: this process's one thread and the rest in
+// one other process.
+std::vector<FakeFile> userWithTasks(unsigned limit, unsigned tasks) {
+    const auto status = [](unsigned threads) {
+        return "Name:\ttarvix\nUid:\t1000\t1000\t1000\t1000\nThreads:\t" + std::to_string(threads) +
+               "\nCapEff:\t0000000000000000\n";
+    };
+    return systemWith({{"/proc/self/limits", "Max processes             " + std::to_string(limit) +
+                                                 "                   " + std::to_string(limit) +
+                                                 "                   " + "processes \n"},
+                       {"/proc/self/status", status(1)},
+                       {"/proc/4242/status", status(1)},
+                       {"/proc/77/status", status(tasks - 1)}});
+}
+
 std::uint64_t physicalMByte() {
     return platform::physicalMemoryBytes() / mebibyte;
 }
@@ -124,13 +145,31 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"RecordsBesideBuffersThatFillTheRoom", cgroupRoom(212, 12), 2, storing(100),
                   "FEHLER: 2 x 100 MByte samt Verwaltungsdaten (1 MByte) übersteigen den freien "
                   "Speicher der cgroup von 200 MByte.\n"},
+        // Each worker's record, handle and thread.
         LimitCase{"RecordsWithoutBuffers", cgroupRoom(13, 12), 16'384, drawingOnly(256),
-                  "FEHLER: Verwaltungsdaten von 16384 Threads (2 MByte) übersteigen den freien "
+                  "FEHLER: Verwaltungsdaten von 16384 Threads (515 MByte) übersteigen den freien "
                   "Speicher der cgroup von 1 MByte.\n"},
+        // With result files each worker keeps the times of its first 2^20 passes, held twice
+        // at the end of the run: 24 MiB per worker.
+        LimitCase{"PassTimesKeptForTheResultFiles",
+                  systemWith({{"/proc/meminfo", testsupport::memInfoAvailable(2000)}}), 200,
+                  keepingPassTimes(drawingOnly(1), 2'000'000'000),
+                  "FEHLER: Verwaltungsdaten von 200 Threads (4807 MByte) übersteigen den "
+                  "verfügbaren Arbeitsspeicher von 2000 MByte.\n"},
+        LimitCase{"PassTimesOfAFewPasses",
+                  systemWith({{"/proc/meminfo", testsupport::memInfoAvailable(2000)}}), 200,
+                  keepingPassTimes(drawingOnly(1), 12), ""},
         LimitCase{"ThreadsBeyondPidMax", systemWith({}), 32'769, drawingOnly(1),
                   "FEHLER: 32769 Threads übersteigen die Höchstzahl von 32768 Threads "
                   "(kernel.pid_max).\n"},
         LimitCase{"ThreadsUpToTheLimit", systemWith({}), 32'768, drawingOnly(1), ""},
+        // RLIMIT_NPROC of 60 for a user who runs 34 tasks, this process's among them.
+        LimitCase{"ThreadsBeyondWhatTheProcessLimitLeaves", userWithTasks(60, 34), 40,
+                  drawingOnly(1),
+                  "FEHLER: 40 Threads übersteigen die Höchstzahl von 26 Threads (RLIMIT_NPROC: 60 "
+                  "je Benutzer, davon belegt: 34).\n"},
+        LimitCase{"ThreadsUpToWhatTheProcessLimitLeaves", userWithTasks(60, 34), 26, drawingOnly(1),
+                  ""},
         // The thread limit speaks first: the count is what the user has to change.
         LimitCase{"ThreadsBeyondThreadsMaxBeforeMemory",
                   systemWith({{"/proc/sys/kernel/threads-max", "100\n"},

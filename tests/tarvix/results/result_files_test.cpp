@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "tarvix/results/json_text.h"
@@ -261,6 +262,10 @@ TEST(JsonText, StringsAreEscapedAndInvalidUtf8BecomesTheReplacementCharacter) {
              Case{"plain", "\"plain\""},
              Case{"say \"hi\" \\ there", "\"say \\\"hi\\\" \\\\ there\""},
              Case{"tab\tline\nbell\a", "\"tab\\tline\\nbell\\u0007\""},
+             // The last control character below the space, and DEL.
+             Case{"unit\x1Fsep\x7F", "\"unit\\u001fsep\\u007f\""},
+             // JSON takes C1 controls and the separators as they are.
+             Case{"next\xC2\x85line\xE2\x80\xA8", "\"next\xC2\x85line\xE2\x80\xA8\""},
              Case{"M\xC3\xBCnchen \xE2\x82\xAC \xF0\x9F\x8E\xB2",
                   "\"M\xC3\xBCnchen \xE2\x82\xAC \xF0\x9F\x8E\xB2\""},
              Case{"M\xFCnchen", "\"M\xEF\xBF\xBDnchen\""},      // Windows-1252, not UTF-8
@@ -287,8 +292,70 @@ TEST(ResultFiles, CsvFieldsAreQuotedOnlyWhenTheyMustBe) {
     EXPECT_EQ(tarvix::csvField("a,b"), "\"a,b\"");
     EXPECT_EQ(tarvix::csvField("6\" disk"), "\"6\"\" disk\"");
     EXPECT_EQ(tarvix::csvField("two\nlines"), "\"two\nlines\"");
+    EXPECT_EQ(tarvix::csvField("carriage\rreturn"), "\"carriage\rreturn\"");
     EXPECT_EQ(tarvix::csvField(""), "");
 }
+
+struct HostNameCase {
+    const char* name;
+    std::string hostName;
+    std::string commentLine;
+};
+
+void PrintTo(const HostNameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CsvComments : public ::testing::TestWithParam<HostNameCase> {};
+
+// A host name is whatever bytes the machine's owner gave it. Its comment line stays one line of
+// valid UTF-8: bytes of no UTF-8 sequence become U+FFFD as in the JSON, and every character that a
+// reader may take for a line end, or that a terminal acts upon, a space.
+TEST_P(CsvComments, HoldTheHostNameAsOneLineOfText) {
+    auto record = quietRecord();
+    record.machine.hostName = GetParam().hostName;
+    const std::string csv = tarvix::csvDocument(record);
+    EXPECT_NE(csv.find("# date: 2026-12-22T06:14:51+00:00\n" + GetParam().commentLine +
+                       "# model: AMD EPYC 7742\n"),
+              std::string::npos)
+        << csv;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostNames, CsvComments,
+    ::testing::Values(HostNameCase{"Plain", "lab-1", "# host: lab-1\n"},
+                      HostNameCase{"Utf8", "M\xC3\xBCnchen-\xE2\x82\xAC",
+                                   "# host: M\xC3\xBCnchen-\xE2\x82\xAC\n"},
+                      HostNameCase{"ByteFF", "lab\xFF", "# host: lab\xEF\xBF\xBD\n"},
+                      HostNameCase{"Windows1252", "M\xFCnchen", "# host: M\xEF\xBF\xBDnchen\n"},
+                      HostNameCase{"FormFeed",
+                                   "lab\x0C"
+                                   "1",
+                                   "# host: lab 1\n"},
+                      HostNameCase{"LineEnds", "lab\r\n1\v2", "# host: lab  1 2\n"},
+                      HostNameCase{"NextLine",
+                                   "lab\xC2\x85"
+                                   "1",
+                                   "# host: lab 1\n"},
+                      HostNameCase{"C1Range",
+                                   "a\xC2\x80"
+                                   "b\xC2\x9F"
+                                   "c\xC2\xA0"
+                                   "d",
+                                   "# host: a b c\xC2\xA0"
+                                   "d\n"},
+                      HostNameCase{"Separators",
+                                   "a\xE2\x80\xA8"
+                                   "b\xE2\x80\xA9"
+                                   "c\xE2\x80\xA6",
+                                   "# host: a b c\xE2\x80\xA6\n"},
+                      HostNameCase{"UnitSeparatorAndDelete",
+                                   "a\x1F"
+                                   "b\x7F"
+                                   "c",
+                                   "# host: a b c\n"},
+                      HostNameCase{"NulAndTab", std::string("a\0b\tc", 5), "# host: a b c\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct WarningCase {
     const char* what;
