@@ -144,7 +144,7 @@ TEST_F(WithinLimitsTest, RunsThatFitTheCgroupRunAsUsual) {
 
 using OneWriterTest = e2e::ProgramTest;
 
-// Another program holds mwc.dat's lock: the Marsaglia run ends before its label, and the file
+// Another program holds mwc.dat's lock: the call is refused before its first run, and the file
 // keeps every byte.
 TEST_F(OneWriterTest, AFileThatAnotherProgramWritesIsLeftAsItIs) {
     for (const bool append : {false, true}) {
@@ -163,7 +163,7 @@ TEST_F(OneWriterTest, AFileThatAnotherProgramWritesIsLeftAsItIs) {
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.standardError,
                   "FEHLER: mwc.dat wird bereits von einem anderen Prozess geschrieben.\n");
-        EXPECT_EQ(withResultsMasked(result.standardOutput), runText(e2e::dummyByteLabel, 0));
+        EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(testsupport::readFile(file("mwc.dat")), "the other program's bytes");
         EXPECT_EQ(e2e::entriesIn(directory_.path()), 1u) << "no later run's file";
     }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,12 +77,8 @@ TEST(WindowsTarvix, UnopenableFileGivesTheGermanErrorAndExitCode1) {
     EXPECT_EQ(result.standardError,
               "FEHLER: \xD6"
               "ffnen von mwc.dat fehlgeschlagen.\r\n");
-    // The run before has printed its line; the failing run has printed nothing, not even its
-    // label, and no later run has begun.
-    EXPECT_TRUE(
-        std::regex_match(result.standardOutput,
-                         std::regex("  Dummy Byte {9}[^\\n]* ms, +\\d+\\.\\d\\d MByte/s\r\n")))
-        << result.standardOutput;
+    // Every file is opened before the first run: nothing has run, no other file is made.
+    EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(filesIn(directory.path()), std::set<std::string>{"mwc.dat"});
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -35,10 +36,14 @@ struct Workers {
     std::unique_ptr<ThreadParams<T>[]> params;
 };
 
-// The run's output file, open when the run has a file and writes to files; not open otherwise.
-// It is this program's alone until closed. Ends the program, before changing a byte of the file,
-// when it cannot be opened or another program is writing it.
+// The output file of a run on its own, open when the run has a file and writes to files; not
+// open otherwise. It is this program's alone until closed. Ends the program, before changing a
+// byte of the file, when it cannot be opened or another program is writing it.
 platform::OutputFile openOutputFile(std::string_view fileName, const RunSettings& run);
+
+// Empties `file` (or, appending, keeps it for writes at its end) as the run's first step; ends
+// the program before the run's label when the system refuses. Nothing to do without a file.
+void startWritingOrFail(platform::OutputFile* file, std::string_view fileName);
 
 // Prints the label and "Warm-up ...", spins through the warm-up, and shows "Generieren ..." in its
 // place.
@@ -106,22 +111,23 @@ Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSetti
     return workers;
 }
 
-// Writes every worker's buffer to the open file, worker 0 first, with "Schreiben ..." shown while
-// each is written, then closes the file. Returns false when a write or the close failed.
+// Writes every worker's buffer to the file, worker 0 first, with "Schreiben ..." shown while each
+// is written. Returns false when a write failed; true without a file.
 template <typename T>
-bool writeBuffers(platform::OutputFile& file, const Workers<T>& workers) {
-    if (!file.isOpen()) {
+bool writeBuffers(platform::OutputFile* file, const Workers<T>& workers) {
+    if (file == nullptr) {
         return true;
     }
+    bool written = true;
     for (std::int32_t i = 0; i < workers.count; ++i) {
         const ThreadParams<T>& record = workers.params[i];
         showWriting();
         if (record.buffer != nullptr) {
-            file.write(record.buffer, record.bufferSize);
+            written = file->write(record.buffer, record.bufferSize) && written;
         }
         clearWriting();
     }
-    return file.close();
+    return written;
 }
 
 // The spread of the kept pass times of all workers, in microseconds.
@@ -158,16 +164,18 @@ RunResult summarize(std::string_view label, const Workers<T>& workers, const Run
     return result;
 }
 
-// Measures generator class G with `threadCount` workers (at least 1) under `label`, writing
-// `fileName` (none when empty), and returns its figures, after every worker has ended and
-// everything the run allocated has been released. Ends the process with exit code 1 when its file
-// cannot be opened or written or another program is writing it, when its threads or buffers
+// Measures generator class G with `threadCount` workers (at least 1) under `label`, writing its
+// values to `file`, the open file `fileName` that the caller holds (none when null), and returns
+// its figures, after every worker has ended and everything the run allocated has been released.
+// The run empties the file first, or with `run.append` writes behind what it holds. Ends the
+// process with exit code 1 when the file cannot be emptied or written, when its threads or buffers
 // cannot be had, or when standard output is lost. The caller has made sure beforehand that the
 // run fits the system's limits (run_limits.h).
 template <typename G>
-RunResult runBenchmark(std::string_view label, std::string_view fileName, std::int32_t threadCount,
+RunResult runBenchmark(std::string_view label, std::string_view fileName,
+                       platform::OutputFile* file, std::int32_t threadCount,
                        const RunSettings& run) {
-    platform::OutputFile file = openOutputFile(fileName, run);
+    startWritingOrFail(file, fileName);
     auto workers = prepareWorkers<G>(threadCount, run);
     warmUpBehindLabel(label);
     const Interval wall = timeWorkers(workers.handles.get(), threadCount);
@@ -180,6 +188,21 @@ RunResult runBenchmark(std::string_view label, std::string_view fileName, std::i
     }
     failIfOutputLost();
     return result;
+}
+
+// A run on its own, which holds no file of a call: opens `fileName` (none when empty) when it
+// starts, ending the program when it cannot be opened or another program is writing it, hands it
+// to `measure`, and closes it at the end, ending the program when that fails.
+RunResult runOnItsOwn(std::string_view fileName, const RunSettings& run,
+                      const std::function<RunResult(platform::OutputFile* file)>& measure);
+
+// The run of generator class G on its own (runOnItsOwn).
+template <typename G>
+RunResult runBenchmark(std::string_view label, std::string_view fileName, std::int32_t threadCount,
+                       const RunSettings& run) {
+    return runOnItsOwn(fileName, run, [&](platform::OutputFile* file) {
+        return runBenchmark<G>(label, fileName, file, threadCount, run);
+    });
 }
 
 }  // namespace tarvix

@@ -4,12 +4,14 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/interruptions.h"
 #include "platform/process_setup.h"
 #include "platform/threads.h"
 #include "tarvix/bench/run_limits.h"
 #include "tarvix/command_line/call_planning.h"
 #include "tarvix/command_line/option_loop.h"
 #include "tarvix/common/program_failures.h"
+#include "tarvix/driver/call_files.h"
 #include "tarvix/driver/feature_report.h"
 #include "tarvix/driver/stuck_instruction_guard.h"
 #include "tarvix/results/result_recorder.h"
@@ -45,40 +47,43 @@ void prepareRuns(const CallPlan& plan) {
     platform::SetPriorityClass(platform::GetCurrentProcess(), HIGH_PRIORITY_CLASS);
 }
 
-std::vector<RunResult> runThreadCount(std::int32_t threadCount, const CallPlan& plan) {
-    std::vector<RunResult> results;
+void runThreadCount(std::int32_t threadCount, const CallPlan& plan, CallFiles& files,
+                    const RunFinished& finished) {
     for (const RunRow* row : plan.runs) {
-        results.push_back(row->run(threadCount, plan.run));
+        const RunResult result = row->run(threadCount, plan.run, files.runFile(row->fileName));
+        if (finished) {
+            finished(result);
+        }
     }
-    return results;
 }
 
-std::vector<RunResult> runAllThreadCounts(const CallPlan& plan) {
-    std::vector<RunResult> results;
+void runAllThreadCounts(const CallPlan& plan, CallFiles& files, const RunFinished& finished) {
     for (const std::int32_t threadCount : plan.threadCounts) {
         if (plan.verbosity >= 1) {
             printThreadCountHeader(threadCount);
         }
-        const auto countResults = runThreadCount(threadCount, plan);
-        results.insert(results.end(), countResults.begin(), countResults.end());
+        runThreadCount(threadCount, plan, files, finished);
     }
-    return results;
 }
 
 int runProgram(int argc, char** argv) {
     platform::occupyClosedStandardStreams();
     platform::ignoreWriteSignals();
+    platform::handleInterruptions();
     // The parser reorders argv; the result files record the words as given.
     const std::vector<std::string> commandLine(argv, argv + argc);
     const CallPlan plan = planCall(readCommandLine(argc, argv), commandLine);
     guardAgainstStuckInstruction(plan);
     ResultRecorder recorder(plan);
     prepareRuns(plan);
-    // Before the first run, so that a refusal comes before any file is touched.
+    // Every refusal comes before the first run and before any byte of any file changes: the
+    // system's limits first, then the files (call_files.h), which are held from here to the end.
     refuseRunsBeyondLimits(plan.largestThreadCount(), plan.run);
-    recorder.openFiles();
-    recorder.add(runAllThreadCounts(plan));
-    recorder.write();
+    CallFiles files(plan, {recorder.jsonBytesAtMost(), recorder.csvBytesAtMost()});
+    recorder.writeTo(files.jsonFile(), files.csvFile());
+    runAllThreadCounts(plan, files, [&recorder](const RunResult& result) { recorder.add(result); });
+    recorder.finish();
+    files.close();
     failIfOutputLost();
     return 0;
 }

@@ -70,6 +70,12 @@ bool takesPlace(const RunRow& row, const RunConditions& conditions) {
 
 }  // namespace
 
+RunResult RunRow::run(std::int32_t threadCount, const RunSettings& settings) const {
+    return runOnItsOwn(fileName, settings, [&](platform::OutputFile* file) {
+        return run(threadCount, settings, file);
+    });
+}
+
 std::span<const RunRow> runTable() {
     return table;
 }
