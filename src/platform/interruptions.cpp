@@ -9,6 +9,7 @@
 #else
 #include <pthread.h>
 
+#include <cerrno>
 #include <csignal>
 #endif
 
@@ -61,8 +62,10 @@ sigset_t interruptionSet() {
 // and the signal is not blocked, so raising it once more ends the process by it. Only calls that
 // are safe in a signal handler.
 void endInterruptedProgram(int signal) {
+    const int interruptedErrno = errno;
     removeFilesNotYetWritten();
     raise(signal);
+    errno = interruptedErrno;
 }
 
 // The main thread's signal mask before the outermost DeferredInterruptions.
