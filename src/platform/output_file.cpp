@@ -735,9 +735,12 @@ bool OutputFile::replaceBesideIt(const void* data, std::int64_t bytes) {
     flock(replacement, LOCK_EX | LOCK_NB);
     const bool ownerKept = fchown(replacement, held.st_uid, held.st_gid) == 0;
     fchmod(replacement, held.st_mode & (ownerKept ? 07777 : 0777));
-    if (!writeAllTo(replacement, data, bytes) ||
-        renameat(replacementDirectory_, name.c_str(), replacementDirectory_,
-                 replacementEntry_.c_str()) != 0) {
+    const bool written = writeAllTo(replacement, data, bytes);
+    // A rename that the directory refuses (the sticky bit over another user's file) leaves the
+    // file to be written in place.
+    if (!written || renameat(replacementDirectory_, name.c_str(), replacementDirectory_,
+                             replacementEntry_.c_str()) != 0) {
+        replaceable_ = !written;
         unlinkat(replacementDirectory_, name.c_str(), 0);
         ::close(replacement);
         return false;

@@ -159,15 +159,22 @@ TEST_F(OutputFileReplacement, RewritesAFileOfTwoNamesInPlace) {
     EXPECT_EQ(testsupport::readFile(file("second-name.json")), "new");
 }
 
-// A directory in which the caller may not create files: the file is rewritten in place.
-TEST_F(OutputFileReplacement, RewritesInPlaceWhereNoFileCanBeMadeBesideIt) {
+// Where the caller may not put a file in the name's place, the file is rewritten in place: a
+// directory without write permission for it, or a sticky one where the file is another user's.
+// Root may do both, so the caller here is another user (or, without root, the test itself, which
+// then skips the sticky case).
+class OutputFileInPlace : public OutputFileReplacement,
+                          public ::testing::WithParamInterface<mode_t> {};
+
+TEST_P(OutputFileInPlace, RewritesWhereNoFileCanTakeTheNamesPlace) {
+    const bool sticky = (GetParam() & S_ISVTX) != 0;
+    if (sticky && geteuid() != 0) {
+        GTEST_SKIP() << "only root can leave a file of another user in the directory";
+    }
     testsupport::writeFile(file("r.json"), "an old document, longer than the new one");
     fs::permissions(file("r.json"), fs::perms::all);
-    fs::permissions(directory_.path(), fs::perms::owner_all | fs::perms::group_read |
-                                           fs::perms::group_exec | fs::perms::others_read |
-                                           fs::perms::others_exec);
+    ASSERT_EQ(chmod(directory_.path().c_str(), GetParam()), 0);
     const auto result = testsupport::runInChild([this] {
-        // Root may create files anywhere; another user may not.
         if (geteuid() == 0 && (setgid(otherUser) != 0 || setuid(otherUser) != 0)) {
             _exit(2);
         }
@@ -182,6 +189,12 @@ TEST_F(OutputFileReplacement, RewritesInPlaceWhereNoFileCanBeMadeBesideIt) {
     EXPECT_EQ(std::distance(fs::directory_iterator(directory_.path()), fs::directory_iterator()),
               1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Directories, OutputFileInPlace,
+                         ::testing::Values(mode_t{0755}, mode_t{01777}), [](const auto& info) {
+                             return std::string(info.param == 0755 ? "WithoutWritePermission"
+                                                                   : "StickyAndTheFileAnothers");
+                         });
 
 // Another writer opens the file just before a replacement takes its name and locks it just after
 // the replacement has released the old file: that lock is on a file that no longer has the name,
