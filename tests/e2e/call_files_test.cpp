@@ -229,7 +229,7 @@ class ForeignLinkTest : public e2e::ProgramTest, public ::testing::WithParamInte
 // own is followed.
 TEST_P(ForeignLinkTest, IsNotFollowedAndTheCallersFileKeepsItsBytes) {
     const LinkCase& c = GetParam();
-    if (geteuid() != 0) {
+    if (c.refused && geteuid() != 0) {
         GTEST_SKIP() << "only root can give a link to another user";
     }
     testsupport::TemporaryDirectory elsewhere;
