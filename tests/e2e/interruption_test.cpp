@@ -137,15 +137,18 @@ TEST_P(SignalTest, EndsTheCallByTheSignalWithEveryFinishedRunInTheResultFiles) {
 
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), c.signal);
-    EXPECT_EQ(rowsOf(testsupport::readFile(file("r.csv"))), c.finishedRuns);
-    EXPECT_EQ(benchmarksInJson(), firstBenchmarks(c.finishedRuns));
+    // The signal follows the rows at once; should the test itself have been held up meanwhile,
+    // more runs may have finished, and everything below holds for as many as did.
+    const std::size_t finished = rowsOf(testsupport::readFile(file("r.csv")));
+    EXPECT_GE(finished, c.finishedRuns);
+    EXPECT_EQ(benchmarksInJson(), firstBenchmarks(finished));
     const std::string output = e2e::withResultsMasked(testsupport::readFile(file("out.txt")));
     std::size_t resultLines = 0;
     for (auto at = output.find("<result>"); at != std::string::npos;
          at = output.find("<result>", at + 1)) {
         ++resultLines;
     }
-    EXPECT_EQ(resultLines, c.finishedRuns) << output;
+    EXPECT_EQ(resultLines, finished) << output;
 
     const auto runs = e2e::expectedRuns(e2e::onThisMachine(false, false));
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -153,9 +156,9 @@ TEST_P(SignalTest, EndsTheCallByTheSignalWithEveryFinishedRunInTheResultFiles) {
             continue;
         }
         const fs::path runFile = file(runs[i].fileName);
-        if (i < c.finishedRuns) {
+        if (i < finished) {
             EXPECT_EQ(fs::file_size(runFile), std::stoul(mbyte) * e2e::oneMByte) << runFile;
-        } else if (i > c.finishedRuns) {
+        } else if (i > finished) {
             EXPECT_FALSE(fs::exists(runFile)) << runFile;
         }
     }
