@@ -1,21 +1,47 @@
 // An output file with one writer at a time.
 //
 // The file is opened without changing a byte of it, then locked for exclusive writing, and only
-// then truncated or positioned at its end. A second program that finds the lock taken leaves
-// the file as it is, so a file never holds a mix of two programs' output. On Linux the lock is
-// flock's, held until the file is closed; on Windows the file is opened without write sharing.
-// Only regular files are locked and truncated: a device or a pipe in the file's place is
-// written as it is, as many writers as there are.
+// then emptied or positioned at its end, or replaced as a whole. A second program that finds the
+// lock taken leaves the file as it is, so a file never holds a mix of two programs' output. On
+// Linux the lock is flock's, held until the file is closed; on Windows the file is opened without
+// write sharing. Only regular files are locked, emptied and replaced: a device or a pipe in the
+// file's place is written as it is, as many writers as there are.
+//
+// A symbolic link in the name's last place is followed only when it belongs to the caller or to
+// the owner of the directory that holds it, in any directory: a link that someone else has put
+// there may lead the caller's writes into a file of the caller's that the link's owner could not
+// write. The directories on the way to the name are resolved by the system under its own rules.
+//
+// A file that this process created and has not written yet is removed again when the program ends
+// early (removeFilesNotYetWritten), so that a call that ends before its runs leaves no empty files
+// behind.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
 
+// What tells one file from every other on the system: two names that lead to the same file have
+// the same identity.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The room that a file system leaves the caller.
+struct FileSystemRoom {
+    // Equal for every file on one file system.
+    std::uint64_t fileSystem = 0;
+    std::uint64_t freeBytes = 0;
+};
+
 class OutputFile {
   public:
-    enum class OpenResult { opened, lockedByAnother, failed };
+    enum class OpenResult { opened, lockedByAnother, failed, untrustedLink };
 
     OutputFile() = default;
     ~OutputFile();
@@ -24,11 +50,40 @@ class OutputFile {
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;
 
-    // Opens `name` for writing, creating it when it is missing, and takes its lock; then
-    // empties it, or with `append` places the write position at its end.
+    // Opens `name` for writing, creating it when it is missing, and takes its lock, without
+    // changing a byte of it. With `append` every write goes to the file's end.
+    OpenResult hold(const std::string& name, bool append);
+
+    // hold, then startWriting: the file emptied, or with `append` positioned at its end.
     OpenResult open(const std::string& name, bool append);
 
+    // Empties the held file and goes back to its start, or with `append` leaves it as it is for
+    // writes at its end. False when the system refuses.
+    bool startWriting();
+
     bool isOpen() const;
+
+    // A regular file, locked, emptied and replaced as described above; false for a device or a
+    // pipe, and when nothing is open.
+    bool isRegularFile() const;
+
+    // The open file's identity; none when nothing is open or the system does not tell.
+    std::optional<FileIdentity> identity() const;
+
+    // The bytes that the open file takes on its file system now.
+    std::uint64_t allocatedBytes() const;
+
+    // The room on the open file's file system; none when the system does not tell.
+    std::optional<FileSystemRoom> room() const;
+
+    // Makes `bytes` the file's whole content, keeping the lock. A regular file is replaced: the
+    // bytes go to a new file beside it, which takes the lock and then the file's name, so that
+    // the name always holds either the old content or the new one, never a part. Where no file
+    // can be made beside it (a directory without write permission, a file of several names) the
+    // bytes are written over the old content in place. Anything else (a device, a pipe) gets
+    // the bytes written to it. False when a write fails; the name keeps its old content then,
+    // unless it is written in place.
+    bool replaceContents(const void* data, std::int64_t bytes);
 
     // Writes all `bytes`; false when the system refuses any of them. After a failure every
     // further write fails too.
@@ -39,15 +94,47 @@ class OutputFile {
 
   private:
     void release();
+    void moveFrom(OutputFile& other) noexcept;
     // One system write of at most 1 GiB: the bytes written, or -1 on failure.
     std::int64_t writeOnce(const char* data, std::int64_t bytes);
+    // The file is written from now on: it is no longer removed when the program ends early.
+    void markWritten();
+    bool rewriteInPlace(const void* data, std::int64_t bytes);
+    bool replaceBesideIt(const void* data, std::int64_t bytes);
 
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
     int descriptor_ = -1;
+    // The directory that holds the name, and the name within it.
+    int directory_ = -1;
+    std::string entry_;
+    // Where a replacement takes the file's place, when it can: the directory that holds the
+    // file (the link's target, for a name that is a link) and the file's name in it.
+    int replacementDirectory_ = -1;
+    std::string replacementEntry_;
 #endif
+    bool regular_ = false;
+    bool append_ = false;
     bool failed_ = false;
+    // Whether replacements go beside the file; false once one could not.
+    bool replaceable_ = true;
+    // The slot of the file in the list of files to remove when the program ends early, or -1.
+    int pendingSlot_ = -1;
 };
+
+// The identity of the regular file that `name` leads to, following links; none when the name
+// leads to nothing or to something other than a regular file.
+std::optional<FileIdentity> regularFileIdentity(const std::string& name);
+
+// The identities of the regular files behind standard output and standard error; none for a
+// stream that is a terminal, a pipe or a device.
+std::optional<FileIdentity> standardOutputFile();
+std::optional<FileIdentity> standardErrorFile();
+
+// Removes every file that an OutputFile of this process created and locked and has not written
+// since (neither startWriting nor replaceContents), provided the name still leads to that file.
+// On Linux it is safe to call from a signal handler.
+void removeFilesNotYetWritten();
 
 }  // namespace platform

@@ -38,6 +38,9 @@ struct TestSeams {
     // The directory under which /proc and the cgroup file systems are read in place of "/", so
     // that a test can lay out the files it wants the system to say; empty: the real ones.
     std::string systemFileRoot;
+    // Called between opening an output file and taking its lock (on Linux, where the lock is a
+    // step of its own), where another program may act.
+    void (*betweenOpeningAndLocking)() = nullptr;
 };
 
 inline TestSeams& testSeams() {

@@ -53,6 +53,7 @@ std::optional<std::uint32_t> pinCurrentThreadToProcessor(std::uint32_t logicalPr
 #else
 
 #include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -126,7 +127,15 @@ HANDLE CreateThread(void* /*securityAttributes*/, std::size_t /*stackSize*/,
     object->start = start;
     object->parameter = parameter;
     object->resumed = (creationFlags & CREATE_SUSPENDED) == 0;
-    if (pthread_create(&object->thread, nullptr, &threadMain, object) != 0) {
+    // The new thread starts with every signal blocked that may be blocked, so that signals from
+    // outside (an interruption, platform/interruptions.h) always reach the main thread.
+    sigset_t all;
+    sigset_t callersMask;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &callersMask);
+    const int created = pthread_create(&object->thread, nullptr, &threadMain, object);
+    pthread_sigmask(SIG_SETMASK, &callersMask, nullptr);
+    if (created != 0) {
         delete object;
         return nullptr;
     }

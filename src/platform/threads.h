@@ -32,7 +32,9 @@ using ::SetThreadPriority;
 using ::WaitForMultipleObjects;
 #else
 // Only the arguments the program uses are honoured: no security attributes, the default stack
-// size, and the creation flag CREATE_SUSPENDED (without it the thread starts at once).
+// size, and the creation flag CREATE_SUSPENDED (without it the thread starts at once). The thread
+// blocks every signal that can be blocked, so that signals sent to the process reach the thread
+// that is no worker.
 HANDLE CreateThread(void* securityAttributes, std::size_t stackSize, LPTHREAD_START_ROUTINE start,
                     LPVOID parameter, DWORD creationFlags, LPDWORD threadId);
 DWORD ResumeThread(HANDLE thread);

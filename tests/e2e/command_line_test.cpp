@@ -60,16 +60,19 @@ TEST_F(CommandLineTest, HelpRequestsPrintBannerAndUsage) {
 }
 
 // A mistyped option gets the help text, but ends with exit code 1: a script that calls the
-// program with it must not take it for a run that went well.
+// program with it must not take it for a run that went well. An empty file name is no file name.
 TEST_F(CommandLineTest, UnknownOptionIsReportedThenHelpFollowsAndTheExitCodeIsOne) {
-    const std::pair<const char*, const char*> typos[] = {
-        {"-q", "unknown option -- q\n"}, {"--nowrite", "unknown option -- nowrite\n"}};
-    for (const auto& [word, message] : typos) {
-        const auto result = run({word});
-        EXPECT_EQ(result.exitCode, 1) << word;
-        EXPECT_EQ(result.standardError, message) << word;
-        EXPECT_EQ(result.standardOutput, bannerAndUsage) << word;
-        EXPECT_EQ(e2e::entriesIn(directory_.path()), 0u) << word;
+    const std::pair<std::vector<std::string>, const char*> typos[] = {
+        {{"-q"}, "unknown option -- q\n"},
+        {{"--nowrite"}, "unknown option -- nowrite\n"},
+        {{"--json", "", "-n", "1", "-i", "1"}, "option requires an argument -- json\n"},
+        {{"-n", "1", "--csv=", "-i", "1"}, "option requires an argument -- csv\n"}};
+    for (const auto& [words, message] : typos) {
+        const auto result = run(words);
+        EXPECT_EQ(result.exitCode, 1) << message;
+        EXPECT_EQ(result.standardError, message) << message;
+        EXPECT_EQ(result.standardOutput, bannerAndUsage) << message;
+        EXPECT_EQ(e2e::entriesIn(directory_.path()), 0u) << message;
     }
 }
 

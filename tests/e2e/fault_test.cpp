@@ -48,9 +48,10 @@ void PrintTo(const FileFault& c, std::ostream* out) {
 
 class FileFaultTest : public e2e::ProgramTest, public ::testing::WithParamInterface<FileFault> {};
 
-// The runs before the faulty one complete with whole files; the faulty one ends the program,
-// before its label when its file cannot be opened, after its result line when it cannot be
-// written; no later run starts.
+// A file that cannot be opened ends the program before the first run, whichever run it belongs
+// to: nothing printed, no file made. A file that cannot be written ends it after that run's
+// result line; the runs before it complete with whole files, and no later run starts or leaves
+// a file.
 TEST_P(FileFaultTest, EndsTheProgramAtThatFileAndKeepsTheEarlierOnes) {
     const FileFault& c = GetParam();
     const std::string faultyFile = writtenRuns[c.run].fileName;
@@ -63,26 +64,23 @@ TEST_P(FileFaultTest, EndsTheProgramAtThatFileAndKeepsTheEarlierOnes) {
     const auto result = run({"-n", "1", "-i", "1"});
 
     EXPECT_EQ(result.exitCode, 1);
-    const std::string action = c.fault == Fault::directoryInItsPlace ? "Öffnen" : "Schreiben";
-    EXPECT_EQ(result.standardError,
-              "FEHLER: " + action + " von " + faultyFile + " fehlgeschlagen.\n");
+    if (c.fault == Fault::directoryInItsPlace) {
+        EXPECT_EQ(result.standardError, "FEHLER: Öffnen von " + faultyFile + " fehlgeschlagen.\n");
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_TRUE(fs::is_empty(file(faultyFile)));
+        EXPECT_EQ(entriesIn(directory_.path()), 1u) << "no other file";
+        return;
+    }
+    EXPECT_EQ(result.standardError, "FEHLER: Schreiben von " + faultyFile + " fehlgeschlagen.\n");
     std::string expectedOutput = runText(e2e::dummyByteLabel, 0);
-    for (std::size_t i = 0; i < c.run; ++i) {
+    for (std::size_t i = 0; i <= c.run; ++i) {
         expectedOutput += runText(writtenRuns[i].label, 1);
     }
-    if (c.fault == Fault::refusesWrites) {
-        expectedOutput += runText(writtenRuns[c.run].label, 1);
-    }
     EXPECT_EQ(withResultsMasked(result.standardOutput), expectedOutput);
-
     for (std::size_t i = 0; i < c.run; ++i) {
         EXPECT_EQ(fs::file_size(file(writtenRuns[i].fileName)), oneMByte);
     }
-    if (c.fault == Fault::directoryInItsPlace) {
-        EXPECT_TRUE(fs::is_empty(file(faultyFile)));
-    } else {
-        EXPECT_EQ(fs::read_symlink(file(faultyFile)), "/dev/full");
-    }
+    EXPECT_EQ(fs::read_symlink(file(faultyFile)), "/dev/full");
     EXPECT_EQ(entriesIn(directory_.path()), c.run + 1) << "no file of a later run";
 }
 
@@ -134,7 +132,7 @@ TEST_F(ReadOnlyDirectoryTest, FirstFileThatCannotBeCreatedEndsTheProgram) {
     ASSERT_NE(result.exitCode, 125) << "the read-only bind mount failed: " << result.standardError;
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardError, "FEHLER: Öffnen von mwc.dat fehlgeschlagen.\n");
-    EXPECT_EQ(withResultsMasked(result.standardOutput), runText(e2e::dummyByteLabel, 0));
+    EXPECT_EQ(result.standardOutput, "") << "refused before the first run";
     EXPECT_TRUE(fs::is_empty(directory_.path()));
 }
 

@@ -2,6 +2,7 @@
 // entry per run, and a file that cannot be written ends the program before any run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,38 @@ TEST_F(ResultFiles, AResultFileThatCannotBeOpenedEndsTheProgramBeforeAnyRun) {
                       arguments.back() + " fehlgeschlagen.\n");
         EXPECT_EQ(e2e::entriesIn(directory_.path()), 0u);
     }
+}
+
+// A result file that refuses its document (a link to /dev/full, written once at the end as every
+// device is) is reported, not passed over: the runs have taken place, the call fails.
+TEST_F(ResultFiles, AResultFileThatRefusesWritesEndsTheCallWithTheSchreibenLine) {
+    std::filesystem::create_symlink("/dev/full", file("full"));
+    for (const char* option : {"--json", "--csv"}) {
+        const auto result = run({"-n", "1", "-i", "1", "--no-write", option, "full"});
+        EXPECT_EQ(result.exitCode, 1) << option;
+        EXPECT_EQ(result.standardError, "FEHLER: Schreiben von full fehlgeschlagen.\n") << option;
+        EXPECT_EQ(withResultsMasked(result.standardOutput), runsText(1, false)) << option;
+    }
+}
+
+// Result files from an earlier call, longer than the new documents, are replaced: each file is
+// one fresh document from its first byte to its last.
+TEST_F(ResultFiles, StaleResultFilesBecomeOneFreshDocumentEach) {
+    const std::string stale(100'000, 'x');
+    testsupport::writeFile(file("r.json"), "{\"stale\": true}\n" + stale);
+    testsupport::writeFile(file("r.csv"), "# stale\n" + stale);
+    const auto result =
+        run({"-n", "1", "-i", "1", "--no-write", "--json", "r.json", "--csv", "r.csv"});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    const std::string json = testsupport::readFile(file("r.json"));
+    const std::string csv = testsupport::readFile(file("r.csv"));
+    EXPECT_EQ(json.substr(0, 16), "{\n  \"context\": {");
+    EXPECT_EQ(json.substr(json.size() - 6), "  ]\n}\n");
+    EXPECT_EQ(json.find("stale"), std::string::npos);
+    EXPECT_EQ(csv.substr(0, 9), "# tarvix ");
+    EXPECT_EQ(csv.find("stale"), std::string::npos);
+    EXPECT_EQ(csv.find('x' + std::string(10, 'x')), std::string::npos);
+    EXPECT_EQ(testsupport::linesOf(csv).back().substr(0, 19), "1,Mersenne-Twister,");
 }
 
 // The settings part of the JSON tells the call as the user gave it: the MByte, the passes and the

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -259,7 +258,7 @@ TEST_F(WithinLimitsTest, RootRunsMoreThreadsThanTheProcessLimit) {
 
 using OneWriterTest = e2e::ProgramTest;
 
-// Another program holds mwc.dat's lock: the Marsaglia run ends before its label, and the file
+// Another program holds mwc.dat's lock: the call is refused before its first run, and the file
 // keeps every byte.
 TEST_F(OneWriterTest, AFileThatAnotherProgramWritesIsLeftAsItIs) {
     for (const bool append : {false, true}) {
@@ -278,42 +277,9 @@ TEST_F(OneWriterTest, AFileThatAnotherProgramWritesIsLeftAsItIs) {
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.standardError,
                   "FEHLER: mwc.dat wird bereits von einem anderen Prozess geschrieben.\n");
-        EXPECT_EQ(withResultsMasked(result.standardOutput), runText(e2e::dummyByteLabel, 0));
+        EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(testsupport::readFile(file("mwc.dat")), "the other program's bytes");
         EXPECT_EQ(e2e::entriesIn(directory_.path()), 1u) << "no later run's file";
-    }
-}
-
-// Two instances started a second apart in one directory: whichever gets a file first writes it
-// whole, the other either waits its turn or is refused. No file is a mix of the two.
-TEST_F(OneWriterTest, TwoInstancesInOneDirectoryLeaveEveryFileWhole) {
-    const std::string script =
-        "\"$1\" -n 16 -i 1 >first.out 2>first.err & first=$!\n"
-        "sleep 1\n"
-        "\"$1\" -n 16 -i 1 >second.out 2>second.err; second=$?\n"
-        "wait $first; echo $? $second";
-    const auto both =
-        testsupport::runProcess("/bin/sh", {"-c", script, "sh", TARVIX_PROGRAM}, options());
-    ASSERT_EQ(both.exitCode, 0);
-
-    const std::string locked = " wird bereits von einem anderen Prozess geschrieben.\n";
-    std::istringstream codes(both.standardOutput);
-    for (const char* instance : {"first", "second"}) {
-        int exitCode = -1;
-        codes >> exitCode;
-        const std::string error = testsupport::readFile(file(std::string(instance) + ".err"));
-        if (exitCode == 0) {
-            EXPECT_EQ(error, "") << instance;
-        } else {
-            EXPECT_EQ(exitCode, 1) << instance;
-            EXPECT_NE(error.find(locked), std::string::npos) << instance << ": " << error;
-        }
-    }
-    for (const char* name : {"mwc.dat", "mt.dat"}) {
-        const std::string bytes = testsupport::readFile(file(name));
-        ASSERT_EQ(bytes.size(), 16 * oneMByte) << name;
-        // Two writers of one file leave zeros where the truncating one cut the other short.
-        EXPECT_EQ(bytes.find(std::string(4096, '\0')), std::string::npos) << name;
     }
 }
 

@@ -1,11 +1,25 @@
-// Output files on Linux that are no regular files: devices, and the failures they report.
+// Output files on Linux: devices and the failures they report, symbolic links and whose they
+// are, and replacements that keep the file's names, rights and lock.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
 
 #include "platform/output_file.h"
+#include "support/child.h"
+#include "support/process.h"
+#include "support/test_hooks.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using platform::OutputFile;
+using Result = OutputFile::OpenResult;
 
 // A device is shared by design: neither locked nor truncated, so two programs may write it.
 TEST(OutputFileDevices, AreNeitherLockedNorTruncated) {
@@ -24,6 +38,179 @@ TEST(OutputFileDevices, AWriteThatTheDeviceRefusesFailsTheClose) {
     EXPECT_FALSE(file.write("abc", 3));
     EXPECT_FALSE(file.write("d", 1));
     EXPECT_FALSE(file.close());
+}
+
+// The user that the cases below make the owner of links and directories that are not root's.
+constexpr uid_t otherUser = 65534;
+
+enum class Owner { caller, otherUser };
+
+struct LinkCase {
+    const char* name;
+    Owner directoryOwner;
+    mode_t directoryMode;
+    Owner linkOwner;
+    Result expected;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OutputFileLinks : public ::testing::TestWithParam<LinkCase> {};
+
+// mwc.dat is a link to a file of the caller's. It is followed when its owner is the caller or the
+// directory's owner, and refused otherwise, in any directory; a refused link leaves the file as
+// it is.
+TEST_P(OutputFileLinks, AreFollowedOnlyWhenTheCallerOrTheDirectorysOwnerMadeThem) {
+    const LinkCase& c = GetParam();
+    const bool someoneElse =
+        c.directoryOwner == Owner::otherUser || c.linkOwner == Owner::otherUser;
+    if (someoneElse && geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a link or a directory to another user";
+    }
+    testsupport::TemporaryDirectory top;
+    const fs::path shared = top.path() / "shared";
+    fs::create_directory(shared);
+    const fs::path callersFile = top.path() / "callers-file";
+    testsupport::writeFile(callersFile, "the caller's bytes");
+    const fs::path link = shared / "mwc.dat";
+    fs::create_symlink(callersFile, link);
+    if (c.linkOwner == Owner::otherUser) {
+        ASSERT_EQ(lchown(link.c_str(), otherUser, otherUser), 0);
+    }
+    if (c.directoryOwner == Owner::otherUser) {
+        ASSERT_EQ(chown(shared.c_str(), otherUser, otherUser), 0);
+    }
+    ASSERT_EQ(chmod(shared.c_str(), c.directoryMode), 0);
+
+    OutputFile file;
+    EXPECT_EQ(file.hold(link.string(), false), c.expected);
+    EXPECT_EQ(testsupport::readFile(callersFile), "the caller's bytes");
+    if (c.expected == Result::opened) {
+        ASSERT_TRUE(file.startWriting());
+        EXPECT_TRUE(file.write("new", 3));
+        EXPECT_TRUE(file.close());
+        EXPECT_EQ(testsupport::readFile(callersFile), "new");
+    } else {
+        EXPECT_FALSE(file.isOpen());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputFileLinks,
+    ::testing::Values(LinkCase{"CallersOwnLink", Owner::caller, 0700, Owner::caller,
+                               Result::opened},
+                      LinkCase{"OthersLinkInAStickyWorldWritableDirectory", Owner::caller, 01777,
+                               Owner::otherUser, Result::untrustedLink},
+                      LinkCase{"OthersLinkInAWorldWritableDirectory", Owner::caller, 0777,
+                               Owner::otherUser, Result::untrustedLink},
+                      LinkCase{"OthersLinkInTheCallersOwnDirectory", Owner::caller, 0755,
+                               Owner::otherUser, Result::untrustedLink},
+                      LinkCase{"LinkOfTheDirectorysOwner", Owner::otherUser, 01777,
+                               Owner::otherUser, Result::opened}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class OutputFileReplacement : public ::testing::Test {
+  protected:
+    fs::path file(const char* name) const { return directory_.path() / name; }
+
+    static void replace(OutputFile& output, const std::string& bytes) {
+        ASSERT_TRUE(output.replaceContents(bytes.data(), std::ssize(bytes)));
+    }
+
+    testsupport::TemporaryDirectory directory_;
+};
+
+// A result file that is a link: the replacement takes the place of the file it leads to, and the
+// link stays a link.
+TEST_F(OutputFileReplacement, GoesBesideTheFileALinkLeadsTo) {
+    fs::create_directory(file("results"));
+    testsupport::writeFile(file("results") / "r.json", "old");
+    fs::create_symlink("results/r.json", file("r.json"));
+    OutputFile output;
+    ASSERT_EQ(output.hold(file("r.json").string(), false), Result::opened);
+    replace(output, "new document");
+    EXPECT_TRUE(fs::is_symlink(file("r.json")));
+    EXPECT_EQ(testsupport::readFile(file("results") / "r.json"), "new document");
+    EXPECT_EQ(std::distance(fs::directory_iterator(file("results")), fs::directory_iterator()), 1);
+}
+
+// The replacement keeps the file's access rights, whatever the process's umask says.
+TEST_F(OutputFileReplacement, KeepsTheFilesAccessRights) {
+    testsupport::writeFile(file("r.csv"), "old");
+    fs::permissions(file("r.csv"), fs::perms::owner_read | fs::perms::owner_write);
+    OutputFile output;
+    ASSERT_EQ(output.hold(file("r.csv").string(), false), Result::opened);
+    replace(output, "new");
+    EXPECT_EQ(fs::status(file("r.csv")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A file of two names, which a replacement would split, is rewritten in place: both names show
+// the new content.
+TEST_F(OutputFileReplacement, RewritesAFileOfTwoNamesInPlace) {
+    testsupport::writeFile(file("r.json"), "an old document, longer than the new one");
+    fs::create_hard_link(file("r.json"), file("second-name.json"));
+    OutputFile output;
+    ASSERT_EQ(output.hold(file("r.json").string(), false), Result::opened);
+    replace(output, "new");
+    EXPECT_EQ(testsupport::readFile(file("r.json")), "new");
+    EXPECT_EQ(testsupport::readFile(file("second-name.json")), "new");
+}
+
+// Where the caller may not put a file in the name's place, the file is rewritten in place: a
+// directory without write permission for it, or a sticky one where the file is another user's.
+// Root may do both, so the caller here is another user (or, without root, the test itself, which
+// then skips the sticky case).
+class OutputFileInPlace : public OutputFileReplacement,
+                          public ::testing::WithParamInterface<mode_t> {};
+
+TEST_P(OutputFileInPlace, RewritesWhereNoFileCanTakeTheNamesPlace) {
+    const bool sticky = (GetParam() & S_ISVTX) != 0;
+    if (sticky && geteuid() != 0) {
+        GTEST_SKIP() << "only root can leave a file of another user in the directory";
+    }
+    testsupport::writeFile(file("r.json"), "an old document, longer than the new one");
+    fs::permissions(file("r.json"), fs::perms::all);
+    ASSERT_EQ(chmod(directory_.path().c_str(), GetParam()), 0);
+    const auto result = testsupport::runInChild([this] {
+        if (geteuid() == 0 && (setgid(otherUser) != 0 || setuid(otherUser) != 0)) {
+            _exit(2);
+        }
+        OutputFile output;
+        if (output.hold(file("r.json").string(), false) != Result::opened) {
+            _exit(3);
+        }
+        _exit(output.replaceContents("new", 3) && output.close() ? 0 : 4);
+    });
+    ASSERT_EQ(result.exitCode, 0);
+    EXPECT_EQ(testsupport::readFile(file("r.json")), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory_.path()), fs::directory_iterator()),
+              1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directories, OutputFileInPlace,
+                         ::testing::Values(mode_t{0755}, mode_t{01777}), [](const auto& info) {
+                             return std::string(info.param == 0755 ? "WithoutWritePermission"
+                                                                   : "StickyAndTheFileAnothers");
+                         });
+
+// Another writer opens the file just before a replacement takes its name and locks it just after
+// the replacement has released the old file: that lock is on a file that no longer has the name,
+// so the writer looks again and finds the name's file locked.
+TEST_F(OutputFileReplacement, KeepsOutAWriterWhoseLockCameJustTooLate) {
+    static OutputFile holder;
+    ASSERT_EQ(holder.hold(file("r.json").string(), false), Result::opened);
+    testsupport::TestHooks hooks;
+    hooks.platformSeams.betweenOpeningAndLocking = [] {
+        platform::testSeams().betweenOpeningAndLocking = nullptr;
+        ASSERT_TRUE(holder.replaceContents("new", 3));
+    };
+    OutputFile latecomer;
+    EXPECT_EQ(latecomer.hold(file("r.json").string(), false), Result::lockedByAnother);
+    EXPECT_TRUE(holder.close());
+    EXPECT_EQ(testsupport::readFile(file("r.json")), "new");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -97,6 +98,85 @@ TEST_F(OutputFileTest, MovingHandsOverTheOpenFile) {
     EXPECT_TRUE(moved.write("abc", 3));
     EXPECT_TRUE(moved.close());
     EXPECT_EQ(contentsOf(path("mwc.dat")), "abc");
+}
+
+// Holding a file changes nothing; the run's start empties it, or appends behind its bytes.
+TEST_F(OutputFileTest, HoldingChangesNoByteUntilWritingStarts) {
+    for (const bool append : {false, true}) {
+        place("mwc.dat", "old bytes");
+        OutputFile file;
+        ASSERT_EQ(file.hold(path("mwc.dat"), append), OutputFile::OpenResult::opened);
+        EXPECT_EQ(contentsOf(path("mwc.dat")), "old bytes");
+        ASSERT_TRUE(file.startWriting());
+        EXPECT_TRUE(file.write("new", 3));
+        // A second start empties again and writes from the file's start, not behind the hole.
+        ASSERT_TRUE(file.startWriting());
+        EXPECT_TRUE(file.write("newer", 5));
+        EXPECT_TRUE(file.close());
+        EXPECT_EQ(contentsOf(path("mwc.dat")), append ? "old bytesnewnewer" : "newer");
+    }
+}
+
+// Each replacement leaves the whole new content under the name, no file beside it, and the lock
+// with the name all along.
+TEST_F(OutputFileTest, AReplacementIsWholeAndKeepsOtherWritersOut) {
+    place("r.json", "a stale document that is longer than the new ones");
+    OutputFile file;
+    ASSERT_EQ(file.hold(path("r.json"), false), OutputFile::OpenResult::opened);
+    for (const std::string document : {"{\"runs\": 0}", "{\"runs\": 1}"}) {
+        ASSERT_TRUE(file.replaceContents(document.data(), std::ssize(document)));
+        EXPECT_EQ(contentsOf(path("r.json")), document);
+        OutputFile other;
+        EXPECT_EQ(other.hold(path("r.json"), false), OutputFile::OpenResult::lockedByAnother);
+        EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 1);
+    }
+    EXPECT_TRUE(file.close());
+    OutputFile next;
+    EXPECT_EQ(next.hold(path("r.json"), false), OutputFile::OpenResult::opened);
+}
+
+// Only what this process made and never wrote goes when the program ends early.
+TEST_F(OutputFileTest, FilesCreatedAndNeverWrittenAreRemovedWhenTheProgramEndsEarly) {
+    place("found.dat", "found");
+    OutputFile created;
+    OutputFile written;
+    OutputFile found;
+    ASSERT_EQ(created.hold(path("created.dat"), false), OutputFile::OpenResult::opened);
+    ASSERT_EQ(written.hold(path("written.dat"), false), OutputFile::OpenResult::opened);
+    ASSERT_EQ(found.hold(path("found.dat"), false), OutputFile::OpenResult::opened);
+    ASSERT_TRUE(written.startWriting());
+    platform::removeFilesNotYetWritten();
+    created.close();
+    written.close();
+    found.close();
+    EXPECT_FALSE(fs::exists(path("created.dat")));
+    EXPECT_TRUE(fs::exists(path("written.dat")));
+    EXPECT_EQ(contentsOf(path("found.dat")), "found");
+}
+
+TEST_F(OutputFileTest, EveryNameOfAFileGivesItsIdentity) {
+    OutputFile file;
+    ASSERT_EQ(file.hold(path("mwc.dat"), false), OutputFile::OpenResult::opened);
+    place("mt.dat", "another file");
+    const auto identity = file.identity();
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(platform::regularFileIdentity(path("mwc.dat")), identity);
+    EXPECT_EQ(platform::regularFileIdentity((directory_ / "." / "mwc.dat").string()), identity);
+    EXPECT_NE(platform::regularFileIdentity(path("mt.dat")), identity);
+    EXPECT_FALSE(platform::regularFileIdentity(path("missing.dat")));
+}
+
+// The room of the file system that holds the directory, the same for both of its files.
+TEST_F(OutputFileTest, TwoFilesInOneDirectoryShareTheRoomOfTheirFileSystem) {
+    OutputFile first;
+    OutputFile second;
+    ASSERT_EQ(first.hold(path("mwc.dat"), false), OutputFile::OpenResult::opened);
+    ASSERT_EQ(second.hold(path("mt.dat"), false), OutputFile::OpenResult::opened);
+    const auto room = first.room();
+    ASSERT_TRUE(room);
+    EXPECT_GT(room->freeBytes, 0u);
+    ASSERT_TRUE(second.room());
+    EXPECT_EQ(second.room()->fileSystem, room->fileSystem);
 }
 
 }  // namespace

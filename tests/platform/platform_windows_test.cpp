@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/command_line_words.h"
 #include "platform/console.h"
 #include "platform/machine_facts.h"
 #include "platform/system_info.h"
@@ -154,6 +156,28 @@ TEST(WindowsConsole, TextsBecomeWindows1252Bytes) {
     EXPECT_EQ(platform::consoleText("Öffnen von mwc.dat, anhängen, möglich"),
               "\xD6"
               "ffnen von mwc.dat, anh\xE4ngen, m\xF6glich");
+}
+
+// A file name is the wide word's own text in UTF-8, also behind "--json=", whatever the ANSI code
+// page makes of the word; a word with an unpaired surrogate has no UTF-8 form and gives none.
+TEST(CommandLineWords, FileNamesComeFromTheWideWords) {
+    std::wstring words[] = {L"tarvix.exe", L"--json=..\uFF0Fx.json", L"\u0142\u00F3d\u017A.csv",
+                            std::wstring(L"bad") + wchar_t(0xD800) + L".json"};
+    std::vector<wchar_t*> pointers;
+    for (std::wstring& word : words) {
+        pointers.push_back(word.data());
+    }
+    pointers.push_back(nullptr);
+    char** narrow = platform::adoptWideCommandLine(4, pointers.data());
+    ASSERT_EQ(std::string(narrow[1]).substr(0, 7), "--json=");
+    EXPECT_EQ(platform::fileNameArgument(narrow[1] + 7), "..\xEF\xBC\x8Fx.json");
+    EXPECT_EQ(platform::fileNameArgument(narrow[2]),
+              "\xC5\x82\xC3\xB3"
+              "d\xC5\xBA.csv");
+    EXPECT_EQ(platform::fileNameArgument(narrow[3]), std::nullopt);
+    EXPECT_EQ(narrow[4], nullptr);
+    // A word that the entry point did not hand over is taken as ANSI text.
+    EXPECT_EQ(platform::fileNameArgument("plain.json"), "plain.json");
 }
 
 }  // namespace

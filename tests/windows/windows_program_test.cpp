@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +25,8 @@ ProcessResult runUnderWine(const char* program, const std::vector<std::string>& 
     testsupport::ProcessOptions options = testsupport::inDirectory(directory);
     options.environment["WINEPREFIX"] = TARVIX_WINE_PREFIX;
     options.environment["WINEDEBUG"] = "-all";
+    // Wine reads the command line in the locale's encoding: UTF-8, as the tests write it.
+    options.environment["LC_ALL"] = "C.UTF-8";
     options.shellPrefix = shellPrefix;
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -78,13 +79,48 @@ TEST(WindowsTarvix, UnopenableFileGivesTheGermanErrorAndExitCode1) {
     EXPECT_EQ(result.standardError,
               "FEHLER: \xD6"
               "ffnen von mwc.dat fehlgeschlagen.\r\n");
-    // The run before has printed its line; the failing run has printed nothing, not even its
-    // label, and no later run has begun.
-    EXPECT_TRUE(
-        std::regex_match(result.standardOutput,
-                         std::regex("  Dummy Byte {9}[^\\n]* ms, +\\d+\\.\\d\\d MByte/s\r\n")))
-        << result.standardOutput;
+    // Every file is opened before the first run: nothing has run, no other file is made.
+    EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(filesIn(directory.path()), std::set<std::string>{"mwc.dat"});
+}
+
+// File names come from the wide command line: letters that the ANSI code page lacks stay
+// themselves, and look-alikes of '/' and '\\' (full-width solidus and reverse solidus, division
+// slash) are letters of the name, not separators that lead into the parent directory. The
+// console still shows the code page's bytes, with '?' for what it lacks.
+TEST(WindowsTarvix, FileNamesKeepEveryCharacterOfTheCommandLine) {
+    testsupport::TemporaryDirectory directory;
+    const std::filesystem::path sub = directory.path() / "sub";
+    std::filesystem::create_directory(sub);
+    const std::vector<std::string> calls[] = {
+        {"--json",
+         "\xC5\x82\xC3\xB3"
+         "d\xC5\xBA.json",
+         "--csv", "..\xEF\xBC\x8Fx1.csv"},
+        {"--json", "..\xEF\xBC\xBCx2.json", "--csv=..\xE2\x88\x95x3.csv"}};
+    for (const std::vector<std::string>& names : calls) {
+        std::vector<std::string> arguments{"-n", "1", "-i", "1", "--no-write"};
+        arguments.insert(arguments.end(), names.begin(), names.end());
+        const ProcessResult result = runUnderWine(TARVIX_WINDOWS_PROGRAM, arguments, sub);
+        EXPECT_EQ(result.exitCode, 0) << names[1];
+        EXPECT_EQ(result.standardError, "") << names[1];
+    }
+    EXPECT_EQ(filesIn(sub), (std::set<std::string>{"\xC5\x82\xC3\xB3"
+                                                   "d\xC5\xBA.json",
+                                                   "..\xEF\xBC\x8Fx1.csv", "..\xEF\xBC\xBCx2.json",
+                                                   "..\xE2\x88\x95x3.csv"}));
+    EXPECT_EQ(filesIn(directory.path()), std::set<std::string>{"sub"});
+
+    const ProcessResult missing = runUnderWine(TARVIX_WINDOWS_PROGRAM,
+                                               {"-n", "1", "-i", "1", "--no-write", "--json",
+                                                "\xC5\x82\xC3\xB3"
+                                                "d\xC5\xBA/r.json"},
+                                               sub);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.standardError,
+              "FEHLER: \xD6"
+              "ffnen von ?\xF3"
+              "d?/r.json fehlgeschlagen.\r\n");
 }
 
 // Reads the console output of the runs one after another, each checked to the byte.

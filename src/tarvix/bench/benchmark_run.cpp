@@ -18,6 +18,22 @@ platform::OutputFile openOutputFile(std::string_view fileName, const RunSettings
     return openOrFail(fileName, run.append);
 }
 
+RunResult runOnItsOwn(std::string_view fileName, const RunSettings& run,
+                      const std::function<RunResult(platform::OutputFile* file)>& measure) {
+    platform::OutputFile file = openOutputFile(fileName, run);
+    const RunResult result = measure(file.isOpen() ? &file : nullptr);
+    if (!file.close()) {
+        failWriting(fileName);
+    }
+    return result;
+}
+
+void startWritingOrFail(platform::OutputFile* file, std::string_view fileName) {
+    if (file != nullptr && !file->startWriting()) {
+        failOpening(fileName);
+    }
+}
+
 void warmUpBehindLabel(std::string_view label) {
     std::cout << labelField(label) << warmUpText << std::flush;
     warmUp(testSeams().warmUpIncrements.value_or(fullWarmUpIncrements));

@@ -35,10 +35,14 @@ struct Workers {
     std::unique_ptr<ThreadParams<T>[]> params;
 };
 
-// The run's output file, open when the run has a file and writes to files; not open otherwise.
-// It is this program's alone until closed. Ends the program, before changing a byte of the file,
-// when it cannot be opened or another program is writing it.
+// The output file of a run on its own, open when the run has a file and writes to files; not
+// open otherwise. It is this program's alone until closed. Ends the program, before changing a
+// byte of the file, when it cannot be opened or another program is writing it.
 platform::OutputFile openOutputFile(std::string_view fileName, const RunSettings& run);
+
+// Empties `file` (or, appending, keeps it for writes at its end) as the run's first step; ends
+// the program before the run's label when the system refuses. Nothing to do without a file.
+void startWritingOrFail(platform::OutputFile* file, std::string_view fileName);
 
 // Prints the label and "Warm-up ...", spins through the warm-up, and shows "Generieren ..." in its
 // place.
@@ -118,18 +122,19 @@ Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSetti
     return workers;
 }
 
-// Writes every worker's buffer to the open file, worker 0 first, with "Schreiben ..." shown while
-// each is written, then closes the file. Returns false when a write or the close failed.
+// Writes every worker's buffer to the file, worker 0 first, with "Schreiben ..." shown while each
+// is written. Returns false when a write failed; true without a file.
 template <typename T>
-bool writeBuffers(platform::OutputFile& file, const Workers<T>& workers,
+bool writeBuffers(platform::OutputFile* file, const Workers<T>& workers,
                   RunObserver* observer = nullptr) {
-    if (!file.isOpen()) {
+    if (file == nullptr) {
         return true;
     }
     std::int64_t total = 0;
     for (std::int32_t i = 0; i < workers.count; ++i) {
         total += workers.params[i].buffer != nullptr ? workers.params[i].bufferSize : 0;
     }
+    bool allWritten = true;
     std::int64_t written = 0;
     for (std::int32_t i = 0; i < workers.count; ++i) {
         const ThreadParams<T>& record = workers.params[i];
@@ -137,7 +142,7 @@ bool writeBuffers(platform::OutputFile& file, const Workers<T>& workers,
         const auto* bytes = reinterpret_cast<const char*>(record.buffer);
         for (std::int64_t offset = 0; bytes != nullptr && offset < record.bufferSize;) {
             const std::int64_t piece = std::min(writePieceBytes, record.bufferSize - offset);
-            file.write(bytes + offset, piece);
+            allWritten = file->write(bytes + offset, piece) && allWritten;
             offset += piece;
             written += piece;
             if (observer != nullptr) {
@@ -149,7 +154,7 @@ bool writeBuffers(platform::OutputFile& file, const Workers<T>& workers,
         }
         clearWriting();
     }
-    return file.close();
+    return allWritten;
 }
 
 // Ends the program when a worker's generator could not deliver: the run's values and figures
@@ -229,20 +234,22 @@ std::int32_t slowestWorkersPasses(const Workers<T>& workers) {
     return slowest;
 }
 
-// Measures generator class G with `threadCount` workers (at least 1) under `label`, writing
-// `fileName` (none when empty), and returns its figures, after every worker has ended and
-// everything the run allocated has been released; tells `observer`, when given, how far it has
-// come. Ends the process with exit code 1 when its file cannot be opened or written or another
-// program is writing it, when its threads or buffers cannot be had, when a worker's generator
+// Measures generator class G with `threadCount` workers (at least 1) under `label`, writing its
+// values to `file`, the open file `fileName` that the caller holds (none when null), and returns
+// its figures, after every worker has ended and everything the run allocated has been released;
+// tells `observer`, when given, how far it has come. The run empties the file first, or with
+// `run.append` writes behind what it holds. Ends the process with exit code 1 when the file cannot
+// be emptied or written, when its threads or buffers cannot be had, when a worker's generator
 // cannot deliver, or when standard output is lost. The caller has made sure beforehand that the
 // run fits the system's limits (run_limits.h).
 template <typename G>
-RunResult runBenchmark(std::string_view label, std::string_view fileName, std::int32_t threadCount,
+RunResult runBenchmark(std::string_view label, std::string_view fileName,
+                       platform::OutputFile* file, std::int32_t threadCount,
                        const RunSettings& run, RunObserver* observer = nullptr) {
     if (observer != nullptr) {
         observer->runStarting(label, threadCount);
     }
-    platform::OutputFile file = openOutputFile(fileName, run);
+    startWritingOrFail(file, fileName);
     auto workers = prepareWorkers<G>(threadCount, run);
     warmUpBehindLabel(label);
     const Interval wall = timeWorkers(workers.handles.get(), threadCount, observer,
@@ -260,6 +267,21 @@ RunResult runBenchmark(std::string_view label, std::string_view fileName, std::i
     }
     failIfOutputLost();
     return result;
+}
+
+// A run on its own, which holds no file of a call: opens `fileName` (none when empty) when it
+// starts, ending the program when it cannot be opened or another program is writing it, hands it
+// to `measure`, and closes it at the end, ending the program when that fails.
+RunResult runOnItsOwn(std::string_view fileName, const RunSettings& run,
+                      const std::function<RunResult(platform::OutputFile* file)>& measure);
+
+// The run of generator class G on its own (runOnItsOwn).
+template <typename G>
+RunResult runBenchmark(std::string_view label, std::string_view fileName, std::int32_t threadCount,
+                       const RunSettings& run, RunObserver* observer = nullptr) {
+    return runOnItsOwn(fileName, run, [&](platform::OutputFile* file) {
+        return runBenchmark<G>(label, fileName, file, threadCount, run, observer);
+    });
 }
 
 }  // namespace tarvix

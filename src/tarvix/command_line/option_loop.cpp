@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/command_line_words.h"
 #include "tarvix/command_line/help_text.h"
 #include "tarvix/command_line/option_codes.h"
 #include "tarvix/command_line/option_parser.h"
@@ -34,6 +35,21 @@ std::int32_t atLeastOneOr(std::int32_t value, std::int32_t fallback) {
     printBanner();
     printUsage();
     endWith(exitCode);
+}
+
+// The file that --json or --csv names. An empty word names none: the parser's line for an option
+// without its argument, then the help, as for any faulty command line.
+std::string fileNameOption(const char* argument, const char* option) {
+    if (argument == nullptr || *argument == '\0') {
+        std::fprintf(stderr, "option requires an argument -- %s\n", option);
+        showHelp(1);
+    }
+    const auto name = platform::fileNameArgument(argument);
+    if (!name) {
+        failWith("FEHLER: Der Dateiname von --" + std::string(option) +
+                 " enthält Zeichen, die sich nicht darstellen lassen.");
+    }
+    return *name;
 }
 
 // Counts beyond the table's room are dropped without a word.
@@ -116,10 +132,10 @@ void applyOption(Settings& settings, std::int32_t result, const char* argument,
             settings.moreGenerators = true;
             return;
         case jsonLong:
-            settings.jsonFile = argument != nullptr ? argument : "";
+            settings.jsonFile = fileNameOption(argument, "json");
             return;
         case csvLong:
-            settings.csvFile = argument != nullptr ? argument : "";
+            settings.csvFile = fileNameOption(argument, "csv");
             return;
         case generatorsLong:
             addGeneratorNames(settings, argument);

@@ -13,6 +13,7 @@ void failWith(const std::string& line) {
 }
 
 void failWith(const std::vector<std::string>& lines) {
+    platform::removeFilesNotYetWritten();
     for (const std::string& line : lines) {
         platform::printLine(std::cerr, line);
     }
@@ -34,6 +35,31 @@ void failLockedByAnother(std::string_view fileName) {
 
 void failWriting(std::string_view fileName) {
     failWith("FEHLER: Schreiben von " + std::string(fileName) + " fehlgeschlagen.");
+}
+
+void failUntrustedLink(std::string_view fileName) {
+    failWith("FEHLER: " + std::string(fileName) +
+             " ist ein symbolischer Link, der weder dem Aufrufer noch dem Besitzer seines "
+             "Verzeichnisses gehört; ihm wird nicht gefolgt.");
+}
+
+void failSameFile(std::string_view first, std::string_view second) {
+    failWith("FEHLER: " + std::string(first) + " und " + std::string(second) +
+             " bezeichnen dieselbe Datei.");
+}
+
+void failStandardStream(std::string_view file, bool standardError) {
+    failWith("FEHLER: " + std::string(file) + " ist dieselbe Datei wie die " +
+             (standardError ? "Standardfehlerausgabe." : "Standardausgabe."));
+}
+
+void failBeyondFreeSpace(std::string_view file, std::uint64_t neededBytes,
+                         std::uint64_t freeBytes) {
+    constexpr auto perMByte = static_cast<std::uint64_t>(bytesPerMByte);
+    // Rounded so that the figures show the shortfall: the need up, the room down.
+    failWith("FEHLER: Die Dateien auf dem Dateisystem von " + std::string(file) + " brauchen " +
+             std::to_string(neededBytes / perMByte + (neededBytes % perMByte != 0 ? 1 : 0)) +
+             " MByte, frei sind " + std::to_string(freeBytes / perMByte) + " MByte.");
 }
 
 void failAllocatingRecords(std::int32_t threadCount) {
@@ -59,17 +85,24 @@ void failNoRunNamed(std::string_view validNames) {
              ".");
 }
 
-platform::OutputFile openOrFail(std::string_view fileName, bool append) {
-    platform::OutputFile file;
-    switch (file.open(std::string(fileName), append)) {
+void failUnlessOpened(platform::OutputFile::OpenResult result, std::string_view fileName) {
+    switch (result) {
         case platform::OutputFile::OpenResult::opened:
-            return file;
+            return;
         case platform::OutputFile::OpenResult::lockedByAnother:
             failLockedByAnother(fileName);
+        case platform::OutputFile::OpenResult::untrustedLink:
+            failUntrustedLink(fileName);
         case platform::OutputFile::OpenResult::failed:
             break;
     }
     failOpening(fileName);
+}
+
+platform::OutputFile openOrFail(std::string_view fileName, bool append) {
+    platform::OutputFile file;
+    failUnlessOpened(file.open(std::string(fileName), append), fileName);
+    return file;
 }
 
 void failIfOutputLost() {

@@ -14,7 +14,8 @@ namespace tarvix {
 
 inline constexpr std::int64_t bytesPerMByte = 1'048'576;
 
-// Prints `line` (UTF-8) on standard error and ends the process with exit code 1.
+// Prints `line` (UTF-8) on standard error and ends the process with exit code 1, after removing
+// the files that the program created and has not written yet (platform/output_file.h).
 [[noreturn]] void failWith(const std::string& line);
 // The same with several lines, one after the other.
 [[noreturn]] void failWith(const std::vector<std::string>& lines);
@@ -23,6 +24,15 @@ inline constexpr std::int64_t bytesPerMByte = 1'048'576;
 // Another program holds the file's lock; nothing of the file has been changed.
 [[noreturn]] void failLockedByAnother(std::string_view fileName);
 [[noreturn]] void failWriting(std::string_view fileName);
+// The name is a symbolic link that the program does not follow (platform/output_file.h).
+[[noreturn]] void failUntrustedLink(std::string_view fileName);
+// Two of the call's names lead to one file; each as the user knows it ("--json r.json").
+[[noreturn]] void failSameFile(std::string_view first, std::string_view second);
+// A file of the call is the file that standard output (or standard error) writes.
+[[noreturn]] void failStandardStream(std::string_view file, bool standardError);
+// The files on one file system need more than it has free; `file` is one of them.
+[[noreturn]] void failBeyondFreeSpace(std::string_view file, std::uint64_t neededBytes,
+                                      std::uint64_t freeBytes);
 [[noreturn]] void failAllocatingRecords(std::int32_t threadCount);
 [[noreturn]] void failAllocatingBuffer(std::int32_t threadIndex, std::int64_t bufferSize);
 [[noreturn]] void failCreatingThread(std::int32_t threadIndex);
@@ -35,6 +45,9 @@ inline constexpr std::int64_t bytesPerMByte = 1'048'576;
 // program, before changing a byte of the file, when it cannot be opened or another program is
 // writing it.
 platform::OutputFile openOrFail(std::string_view fileName, bool append);
+
+// Ends the program with the line that says why `file` could not be opened, when it could not.
+void failUnlessOpened(platform::OutputFile::OpenResult result, std::string_view fileName);
 
 // Ends the program when anything written to standard output so far has been lost (a full
 // disk, a closed stream): the results would be gone without a word.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/interruptions.h"
 #include "platform/process_setup.h"
 #include "platform/system_info.h"
 #include "platform/threads.h"
@@ -12,6 +13,7 @@
 #include "tarvix/command_line/call_planning.h"
 #include "tarvix/command_line/option_loop.h"
 #include "tarvix/common/program_failures.h"
+#include "tarvix/driver/call_files.h"
 #include "tarvix/driver/feature_report.h"
 #include "tarvix/driver/progress_display.h"
 #include "tarvix/driver/stuck_instruction_guard.h"
@@ -88,30 +90,31 @@ void noteNamedRunsLeftOut(const CallPlan& plan) {
     }
 }
 
-std::vector<RunResult> runThreadCount(std::int32_t threadCount, const CallPlan& plan,
-                                      RunObserver* observer) {
-    std::vector<RunResult> results;
+void runThreadCount(std::int32_t threadCount, const CallPlan& plan, CallFiles& files,
+                    const RunFinished& finished, RunObserver* observer) {
     for (const RunRow* row : plan.runs) {
-        results.push_back(row->run(threadCount, plan.run, observer));
+        const RunResult result =
+            row->run(threadCount, plan.run, files.runFile(row->fileName), observer);
+        if (finished) {
+            finished(result);
+        }
     }
-    return results;
 }
 
-std::vector<RunResult> runAllThreadCounts(const CallPlan& plan, RunObserver* observer) {
-    std::vector<RunResult> results;
+void runAllThreadCounts(const CallPlan& plan, CallFiles& files, const RunFinished& finished,
+                        RunObserver* observer) {
     for (const std::int32_t threadCount : plan.threadCounts) {
         if (plan.verbosity >= 1) {
             printThreadCountHeader(threadCount);
         }
-        const auto countResults = runThreadCount(threadCount, plan, observer);
-        results.insert(results.end(), countResults.begin(), countResults.end());
+        runThreadCount(threadCount, plan, files, finished, observer);
     }
-    return results;
 }
 
 int runProgram(int argc, char** argv) {
     platform::occupyClosedStandardStreams();
     platform::ignoreWriteSignals();
+    platform::handleInterruptions();
     // The parser reorders argv; the result files record the words as given.
     const std::vector<std::string> commandLine(argv, argv + argc);
     const CallPlan plan = planCall(readCommandLine(argc, argv), commandLine);
@@ -119,15 +122,20 @@ int runProgram(int argc, char** argv) {
     ResultRecorder recorder(plan);
     noteNamedRunsLeftOut(plan);
     prepareRuns(plan);
-    // Before the first run, so that a refusal comes before any file is touched.
+    // Every refusal comes before the first run and before any byte of any file changes: the
+    // system's limits first, then the files (call_files.h), which are held from here to the end.
     refuseRunsBeyondLimits(plan.largestThreadCount(), plan.run);
-    recorder.openFiles();
+    CallFiles files(plan, {recorder.jsonBytesAtMost(), recorder.csvBytesAtMost()});
+    recorder.writeTo(files.jsonFile(), files.csvFile());
     std::optional<ProgressDisplay> progress;
     if (plan.progress) {
         progress.emplace(plan, allowedProcessors(), progressOnStandardError());
     }
-    recorder.add(runAllThreadCounts(plan, progress ? &*progress : nullptr));
-    recorder.write();
+    runAllThreadCounts(
+        plan, files, [&recorder](const RunResult& result) { recorder.add(result); },
+        progress ? &*progress : nullptr);
+    recorder.finish();
+    files.close();
     if (plan.details) {
         printDetails(recorder.record());
     }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <functional>
 
 #include "tarvix/bench/run_result.h"
+#include "tarvix/driver/call_files.h"
 #include "tarvix/plan/call_plan.h"
 
 namespace tarvix {
@@ -24,12 +25,16 @@ void prepareRuns(const CallPlan& plan);
 // run, saying why.
 void noteNamedRunsLeftOut(const CallPlan& plan);
 
-// The runs of one thread count, in the plan's order, each telling `observer` (when given) how far
-// it has come; returns their figures.
-std::vector<RunResult> runThreadCount(std::int32_t threadCount, const CallPlan& plan,
-                                      RunObserver* observer = nullptr);
+// Told each run's figures as soon as the run has ended.
+using RunFinished = std::function<void(const RunResult& result)>;
 
-// Every run for every thread count of the plan, in order; returns the figures of each.
-std::vector<RunResult> runAllThreadCounts(const CallPlan& plan, RunObserver* observer = nullptr);
+// The runs of one thread count, in the plan's order, each writing its file among `files` and
+// telling `observer` (when given) how far it has come.
+void runThreadCount(std::int32_t threadCount, const CallPlan& plan, CallFiles& files,
+                    const RunFinished& finished, RunObserver* observer = nullptr);
+
+// Every run for every thread count of the plan, in order.
+void runAllThreadCounts(const CallPlan& plan, CallFiles& files, const RunFinished& finished,
+                        RunObserver* observer = nullptr);
 
 }  // namespace tarvix

@@ -1,5 +1,6 @@
+#include "platform/narrow_entry.h"
 #include "tarvix/driver/driver.h"
 
-int main(int argc, char** argv) {
+int narrowMain(int argc, char** argv) {
     return tarvix::runProgram(argc, argv);
 }

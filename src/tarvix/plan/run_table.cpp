@@ -85,6 +85,12 @@ bool sameNameInAnyCase(std::string_view name, std::string_view candidate) {
 
 }  // namespace
 
+RunResult RunRow::run(std::int32_t threadCount, const RunSettings& settings) const {
+    return runOnItsOwn(fileName, settings, [&](platform::OutputFile* file) {
+        return run(threadCount, settings, file);
+    });
+}
+
 std::span<const RunRow> runTable() {
     return table;
 }

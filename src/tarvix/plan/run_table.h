@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "generators/hardware_rng_support.h"
+#include "platform/output_file.h"
 #include "tarvix/bench/run_observer.h"
 #include "tarvix/bench/run_result.h"
 #include "tarvix/bench/run_settings.h"
@@ -33,14 +34,19 @@ struct RunRow {
     std::string_view fileName;
     RunGroup group;
     Instruction instruction;
-    // The benchmark run over the row's generator class.
+    // The benchmark run over the row's generator class, writing the open file that the caller
+    // holds for it (none when null).
     RunResult (*measure)(std::string_view label, std::string_view fileName,
-                         std::int32_t threadCount, const RunSettings& run, RunObserver* observer);
+                         platform::OutputFile* file, std::int32_t threadCount,
+                         const RunSettings& run, RunObserver* observer);
 
     RunResult run(std::int32_t threadCount, const RunSettings& settings,
-                  RunObserver* observer = nullptr) const {
-        return measure(label, fileName, threadCount, settings, observer);
+                  platform::OutputFile* file, RunObserver* observer = nullptr) const {
+        return measure(label, fileName, file, threadCount, settings, observer);
     }
+
+    // The run on its own, opening and closing its file itself.
+    RunResult run(std::int32_t threadCount, const RunSettings& settings) const;
 };
 
 // Every run the program knows, in run order.

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "platform/interruptions.h"
 #include "platform/machine_facts.h"
 #include "tarvix/common/program_failures.h"
 #include "tarvix/common/version.h"
@@ -9,25 +10,6 @@
 
 namespace tarvix {
 namespace {
-// One writer at a time, as for the runs' own files: a second call that writes the same name
-// meanwhile is refused instead of mixing its document into this one.
-platform::OutputFile openUnlessUnnamed(const std::string& name) {
-    if (name.empty()) {
-        return {};
-    }
-    return openOrFail(name, false);
-}
-
-void writeOrFail(platform::OutputFile& file, const std::string& name, const std::string& document) {
-    if (!file.isOpen()) {
-        return;
-    }
-    const bool written = file.write(document.data(), static_cast<std::int64_t>(document.size()));
-    if (!file.close() || !written) {
-        failWriting(name);
-    }
-}
-
 CallSettings callSettingsOf(const CallPlan& plan) {
     CallSettings call;
     call.bufferMbyte = plan.bufferMbyte;
@@ -40,6 +22,31 @@ CallSettings callSettingsOf(const CallPlan& plan) {
     call.arguments = plan.arguments;
     return call;
 }
+
+// A run whose every figure has more digits than a real one shows, and whose passes earn both
+// warnings: what no real run's entry can outgrow.
+RunResult widestRun(std::string_view label, std::int32_t threadCount) {
+    constexpr std::int64_t manyDigits = 999'999'999'999'999;
+    RunResult run;
+    run.label = label;
+    run.threadCount = threadCount;
+    run.averageBestMs = manyDigits;
+    run.wallMs = manyDigits;
+    run.wall = {manyDigits, 3};
+    run.rate = 1e15 / 3;
+    run.invalid = manyDigits;
+    run.exceeded = manyDigits;
+    run.passMicroseconds = {1.0 / 3, 1e15 / 3, 1e15 / 3};
+    // The widest processor number for every worker; one allowed processor, so that every run of
+    // several threads has its warning too.
+    run.allowedProcessors = 1;
+    run.pinnedProcessors.assign(static_cast<std::size_t>(threadCount), 2'147'483'647);
+    return run;
+}
+
+bool writesOnceAtTheEnd(const platform::OutputFile* file) {
+    return file != nullptr && !file->isRegularFile();
+}
 }  // namespace
 
 std::string currentDate() {
@@ -50,8 +57,8 @@ std::string currentDate() {
 }
 
 ResultRecorder::ResultRecorder(const CallPlan& plan)
-    : jsonName_(plan.jsonFile), csvName_(plan.csvFile) {
-    if (jsonName_.empty() && csvName_.empty() && !plan.details) {
+    : json_{plan.jsonFile, nullptr, &jsonDocument}, csv_{plan.csvFile, nullptr, &csvDocument} {
+    if (json_.name.empty() && csv_.name.empty() && !plan.details) {
         return;
     }
     record_.date = currentDate();
@@ -64,20 +71,58 @@ ResultRecorder::ResultRecorder(const CallPlan& plan)
 #endif
     record_.machine = platform::describeMachine();
     record_.settings = callSettingsOf(plan);
+    widest_ = record_;
+    for (const std::int32_t threadCount : plan.threadCounts) {
+        for (const RunRow* row : plan.runs) {
+            widest_.runs.push_back(widestRun(row->label, threadCount));
+        }
+    }
 }
 
-void ResultRecorder::openFiles() {
-    json_ = openUnlessUnnamed(jsonName_);
-    csv_ = openUnlessUnnamed(csvName_);
+std::uint64_t ResultRecorder::jsonBytesAtMost() const {
+    return json_.name.empty() ? 0 : jsonDocument(widest_).size();
 }
 
-void ResultRecorder::add(const std::vector<RunResult>& results) {
-    record_.runs.insert(record_.runs.end(), results.begin(), results.end());
+std::uint64_t ResultRecorder::csvBytesAtMost() const {
+    return csv_.name.empty() ? 0 : csvDocument(widest_).size();
 }
 
-void ResultRecorder::write() {
-    writeOrFail(json_, jsonName_, jsonDocument(record_));
-    writeOrFail(csv_, csvName_, csvDocument(record_));
+void ResultRecorder::writeTo(platform::OutputFile* json, platform::OutputFile* csv) {
+    json_.file = json;
+    csv_.file = csv;
+    update();
+}
+
+void ResultRecorder::add(const RunResult& result) {
+    record_.runs.push_back(result);
+    update();
+}
+
+void ResultRecorder::update() {
+    for (const ResultFile* result : {&json_, &csv_}) {
+        if (result->file == nullptr || writesOnceAtTheEnd(result->file)) {
+            continue;
+        }
+        const std::string document = result->document(record_);
+        // An interruption waits for the replacement, so the file is never left half written.
+        const platform::DeferredInterruptions interruptionsWait;
+        if (!result->file->replaceContents(document.data(),
+                                           static_cast<std::int64_t>(document.size()))) {
+            failWriting(result->name);
+        }
+    }
+}
+
+void ResultRecorder::finish() {
+    for (const ResultFile* result : {&json_, &csv_}) {
+        if (!writesOnceAtTheEnd(result->file)) {
+            continue;
+        }
+        const std::string document = result->document(record_);
+        if (!result->file->write(document.data(), static_cast<std::int64_t>(document.size()))) {
+            failWriting(result->name);
+        }
+    }
 }
 
 }  // namespace tarvix

@@ -1,6 +1,7 @@
 // The result files that the command line asks for (--json, --csv).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,31 +12,49 @@
 
 namespace tarvix {
 
-// Takes down the call and the machine, opens the files before the first run, so that a name that
-// cannot be written ends the program before the runs rather than after them, collects every
-// run's figures, and writes the files once all runs have taken place. Without result files and
-// without --details it does nothing at all.
+// Takes down the call and the machine before the first run, collects every run's figures, and
+// keeps the result files up to date: after every run a regular result file holds the whole
+// document of the runs so far (platform::OutputFile::replaceContents), so that a call that ends
+// early leaves documents of every finished run. A device or a pipe, which cannot be replaced,
+// gets its document once, when all runs have taken place. Without result files and without
+// --details it does nothing at all.
 class ResultRecorder {
   public:
     explicit ResultRecorder(const CallPlan& plan);
 
-    // Opens (and empties) the files; ends the program with exit code 1 when one cannot be opened.
-    void openFiles();
+    // The most that the call's JSON and CSV documents will take, with every run of the plan.
+    std::uint64_t jsonBytesAtMost() const;
+    std::uint64_t csvBytesAtMost() const;
 
-    void add(const std::vector<RunResult>& results);
+    // Writes to these files from now on (null: not asked for), the documents of no run yet
+    // right away. The files are held by the caller until the call ends.
+    void writeTo(platform::OutputFile* json, platform::OutputFile* csv);
 
-    // Writes and closes the files; ends the program with exit code 1 when that fails.
-    void write();
+    // Adds a finished run's figures and brings the regular result files up to date. Ends the
+    // program with exit code 1 when a file cannot be written.
+    void add(const RunResult& result);
+
+    // After the last run: writes the devices' and pipes' documents; ends the program with exit
+    // code 1 when that fails.
+    void finish();
 
     // What has been taken down so far: the call, the machine and the runs added.
     const MeasurementRecord& record() const { return record_; }
 
   private:
-    std::string jsonName_;
-    std::string csvName_;
-    platform::OutputFile json_;
-    platform::OutputFile csv_;
+    struct ResultFile {
+        std::string name;
+        platform::OutputFile* file = nullptr;
+        std::string (*document)(const MeasurementRecord& record);
+    };
+
+    void update();
+
+    ResultFile json_;
+    ResultFile csv_;
     MeasurementRecord record_;
+    // The runs of the plan with the widest figures they may show, for the size estimates.
+    MeasurementRecord widest_;
 };
 
 // The current time as ISO 8601 in UTC, e.g. "2026-12-22T06:14:51+00:00".

@@ -311,6 +311,8 @@ const HelpCase helpCases[] = {
     {"StopsAtTheFirstError", {"-x", "-y"}, "unknown option -- x\n", 1},
     {"HelpAfterAnError", {"-x", "-h"}, "unknown option -- x\n", 1},
     {"ErrorAfterHelpIsNeverRead", {"-h", "-x"}, "", 0},
+    {"EmptyJsonFileName", {"--json", ""}, "option requires an argument -- json\n", 1},
+    {"EmptyCsvFileNameAfterEquals", {"--csv="}, "option requires an argument -- csv\n", 1},
     {"SkipVendorCheckWithValue",
      {"--skip-vendor-check=1"},
      "option doesn't take an argument -- skip-vendor-check\n",

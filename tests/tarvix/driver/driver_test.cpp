@@ -23,6 +23,12 @@ tarvix::CallPlan tinyPlan(const tarvix::Settings& settings) {
     return plan;
 }
 
+// Every run of `plan`, with the call's files held as the program holds them.
+void runAllOf(const tarvix::CallPlan& plan) {
+    tarvix::CallFiles files(plan, {});
+    tarvix::runAllThreadCounts(plan, files, {});
+}
+
 class DriverTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -60,7 +66,7 @@ TEST_F(DriverTest, EachThreadCountRunsOnceInOrderWithItsHeader) {
     settings_.threadCounts[3] = 7;  // beyond the counts in use: never run
     hooks_.playProcessor(testsupport::amdWithInstruction);
     hooks_.shortenWarmUp();
-    const auto result = runInChild([this] { tarvix::runAllThreadCounts(tinyPlan(settings_)); });
+    const auto result = runInChild([this] { runAllOf(tinyPlan(settings_)); });
     ASSERT_EQ(result.exitCode, 0);
     const std::string shown = testsupport::asShownOnConsole(result.standardOutput);
     const auto first = shown.find("\n... in 1 Thread:\n");
@@ -79,7 +85,7 @@ TEST_F(DriverTest, WithoutCountsTheSingleCountOneIsUsed) {
     settings_.iterations = 1;
     hooks_.playProcessor(testsupport::amdWithInstruction);
     hooks_.shortenWarmUp();
-    const auto result = runInChild([this] { tarvix::runAllThreadCounts(tinyPlan(settings_)); });
+    const auto result = runInChild([this] { runAllOf(tinyPlan(settings_)); });
     const std::string shown = testsupport::asShownOnConsole(result.standardOutput);
     EXPECT_EQ(shown.rfind("\n... in 1 Thread:\n  Dummy Byte", 0), 0u) << shown;
     EXPECT_EQ(shown.find("Threads"), std::string::npos);

@@ -100,7 +100,9 @@ TEST_P(DriverHardwareRuns, RunWhereTheSupportTestSaysYes) {
             hooks_.playProcessor(*GetParam().processor);
         }
         hooks_.shortenWarmUp();
-        tarvix::runAllThreadCounts(tinyPlan({1, 2}, bufferBytes, GetParam().vendorCheck));
+        const tarvix::CallPlan plan = tinyPlan({1, 2}, bufferBytes, GetParam().vendorCheck);
+        tarvix::CallFiles files(plan, {});
+        tarvix::runAllThreadCounts(plan, files, {});
     });
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");

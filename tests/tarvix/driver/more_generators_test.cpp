@@ -70,7 +70,8 @@ TEST_P(MoreGeneratorRuns, FollowInOrderAndWriteTheirFiles) {
         std::erase_if(plan.runs, [](const tarvix::RunRow* row) {
             return row->group != tarvix::RunGroup::added;
         });
-        tarvix::runThreadCount(2, plan);
+        tarvix::CallFiles files(plan, {});
+        tarvix::runThreadCount(2, plan, files, {});
     });
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
 

@@ -30,7 +30,8 @@ TEST(SoftwareRunOrder, MeasuresDummyByteThenTheSoftwareGeneratorsAndWritesTheirF
         settings.iterations = 1;
         tarvix::CallPlan plan = tarvix::planCall(settings, {});
         plan.run.bufferSize = bufferBytes;
-        tarvix::runThreadCount(1, plan);
+        tarvix::CallFiles files(plan, {});
+        tarvix::runThreadCount(1, plan, files, {});
     });
 
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
