@@ -244,8 +244,8 @@ std::int32_t slowestWorkersPasses(const Workers<T>& workers) {
 // run fits the system's limits (run_limits.h).
 template <typename G>
 RunResult runBenchmark(std::string_view label, std::string_view fileName,
-                       platform::OutputFile* file, std::int32_t threadCount,
-                       const RunSettings& run, RunObserver* observer = nullptr) {
+                       platform::OutputFile* file, std::int32_t threadCount, const RunSettings& run,
+                       RunObserver* observer = nullptr) {
     if (observer != nullptr) {
         observer->runStarting(label, threadCount);
     }

@@ -40,8 +40,8 @@ struct RunRow {
                          platform::OutputFile* file, std::int32_t threadCount,
                          const RunSettings& run, RunObserver* observer);
 
-    RunResult run(std::int32_t threadCount, const RunSettings& settings,
-                  platform::OutputFile* file, RunObserver* observer = nullptr) const {
+    RunResult run(std::int32_t threadCount, const RunSettings& settings, platform::OutputFile* file,
+                  RunObserver* observer = nullptr) const {
         return measure(label, fileName, file, threadCount, settings, observer);
     }
 
