@@ -63,7 +63,6 @@ void TestHooks::restoreAll() {
     tarvix::test_hooks::setStuckInstructionCheck(nullptr);
     tarvix::test_hooks::scriptPassTimes(nullptr);
     tarvix::test_hooks::scriptWallTime(nullptr);
-    generators::test_hooks::limitMersenneTwisterForm(generators::twister::Form::avx2);
     platform::test_hooks::setSystemFileRoot("");
 }
 
@@ -133,10 +132,6 @@ void TestHooks::scriptPassTimes(tarvix::test_hooks::PassTimeSource source) {
 
 void TestHooks::scriptWallTime(tarvix::test_hooks::WallTimeSource wall) {
     tarvix::test_hooks::scriptWallTime(wall);
-}
-
-void TestHooks::limitMersenneTwisterForm(generators::twister::Form widest) {
-    generators::test_hooks::limitMersenneTwisterForm(widest);
 }
 
 void TestHooks::readSystemFilesBelow(const std::filesystem::path& root) {

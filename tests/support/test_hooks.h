@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "generators/mersenne_twister_forms.h"
 #include "platform/processor.h"
 #include "platform/random_source.h"
 #include "platform/system_info.h"
@@ -81,10 +80,6 @@ class TestHooks {
 
     // The stuck-instruction guard finds what `check` returns instead of drawing.
     void findStuckInstructionWith(tarvix::test_hooks::StuckInstructionCheck check);
-
-    // The Mersenne Twister uses no wider form than `widest`, so that the narrower forms can be
-    // tested on a processor that runs the wider ones.
-    void limitMersenneTwisterForm(generators::twister::Form widest);
 
     // Workers report the pass times that `source` gives for their index and pass, and runs the
     // wall time that `wall` gives, in place of the counter's.
