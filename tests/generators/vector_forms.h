@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "generators/vector_form.h"
@@ -50,3 +51,10 @@ class InOneForm : public ::testing::TestWithParam<Param> {
 };
 
 }  // namespace testsupport
+
+// gtest names a case's form by this, found next to the type.
+namespace generators {
+inline void PrintTo(VectorForm form, std::ostream* out) {
+    *out << testsupport::formName(form);
+}
+}  // namespace generators
