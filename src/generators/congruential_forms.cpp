@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "generators/vector_targets.h"
+
 // The recurrence is serial: each state is the previous one times the multiplier, so one step
 // waits for the multiplication before it. Lanes break the chain: L lanes start at the states after
 // 1, 2, ..., L steps and each advances by L steps at once, a multiplication by the multiplier's

@@ -9,7 +9,7 @@
 namespace generators {
 
 // Does no work and yields the byte 0: the baseline of the other runs. Its fill stores the buffer
-// as fast as the memory takes it, so that another run's fill shows, over the dummy's, what its
+// as fast as the memory takes it, so that another run's fill time less the dummy's is what that
 // generator costs; its draw-only pass makes one iteration per value, the cost of the loop and of
 // the calls through the interface.
 //
@@ -25,8 +25,8 @@ class DummyByteGenerator final : public AbstractRandomNumberGenerator<std::uint8
 
     // Stores `count` values in `values`, what as many calls of get would store, with the
     // processor's string store. For a large count the processor writes whole cache lines without
-    // reading them first, which no loop of vector stores does: a buffer in use then takes half the
-    // time. (The C library's memset does the same for large buffers.)
+    // reading them first, which no loop of vector stores does: a buffer in use then takes less
+    // than half the time. (The C library's memset does the same for large buffers.)
     void fillValues(std::uint8_t* values, std::int64_t count) {
         storeString(values, next(), static_cast<std::size_t>(count));
     }

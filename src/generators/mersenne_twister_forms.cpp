@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "generators/vector_targets.h"
+
 namespace generators::twister {
 namespace {
 
