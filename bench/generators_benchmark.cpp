@@ -1,12 +1,13 @@
 // Runs each generator's passes over one 64 MByte buffer as a worker does (a local object of its
-// own class; a fill pass through fillPass, one get per element, and a draw-only pass through
-// drawPass, one value per element into the optimisation barrier), beside the same recurrences as
-// plain loops in both forms, std::mt19937 and, for the Mersenne Twister's fill, an AVX2 block form
-// written for the benchmark. The hardware generators' passes are compiled as
-// the hardware runs' worker is and stand beside a plain loop of the instruction; they run only
-// where CPUID reports the instruction, whatever the vendor. After the figures the program prints
-// the ratios that matter: each pass against its plain loop, the Mersenne Twister's fill against
-// the AVX2 form, and std::mt19937 against the Mersenne Twister.
+// own class; a fill pass through fillPass, in bulk where the generator fills so, else one get per
+// element, and a draw-only pass through drawPass, one value per element into the optimisation
+// barrier), beside the same recurrences as plain loops in both forms, one value after the other,
+// memset for the dummy's fill, std::mt19937 and, for the Mersenne Twister's fill, an AVX2 block
+// form written for the benchmark. The hardware generators' passes are compiled as the hardware
+// runs' worker is and stand beside a plain loop of the instruction; they run only where CPUID
+// reports the instruction, whatever the vendor. After the figures the program prints the ratios
+// of the times that matter: each pass over its plain loop, the dummy's fill over memset, the
+// Mersenne Twister's fill over the AVX2 form, and std::mt19937 over the Mersenne Twister.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -174,18 +175,10 @@ std::vector<std::pair<std::string, std::string>>& comparedPairs() {
     return pairs;
 }
 
-// Every benchmark also reports the shortest of its repetitions, which the ratios use.
-void registerInMilliseconds(const std::string& name, void (*function)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name.c_str(), function)
-        ->Unit(benchmark::kMillisecond)
-        ->ComputeStatistics("min", [](const std::vector<double>& times) {
-            return *std::min_element(times.begin(), times.end());
-        });
-}
-
 // Both passes of generator G, each beside its plain loop.
 template <typename G, typename Loop, typename Passes = SoftwarePasses>
 void registerGenerator(const std::string& label) {
+    using reference::registerInMilliseconds;
     for (const char* mode : {"fill", "draw-only"}) {
         const std::string interface = label + "/" + mode + "/interface";
         const std::string plainLoop = label + "/" + mode + "/plain loop";
@@ -200,7 +193,10 @@ void registerGenerator(const std::string& label) {
 
 void registerBenchmarks() {
     using namespace generators;
+    using reference::registerInMilliseconds;
     registerGenerator<DummyByteGenerator, reference::ZeroLoop>("Dummy Byte");
+    registerInMilliseconds("Dummy Byte/fill/memset",
+                           fillAsPlainLoop<DummyByteGenerator, reference::MemsetLoop>);
     registerGenerator<MultiplyWithCarry, reference::MultiplyWithCarryLoop>("Marsaglia");
     registerGenerator<MultiplicativeCongruential<1>, reference::CongruentialLoop>("MCG");
     registerGenerator<MersenneTwister, reference::MersenneTwisterLoop>("Mersenne-Twister");
@@ -244,6 +240,7 @@ int main(int argc, char** argv) {
     }
     registerBenchmarks();
     std::vector<std::pair<std::string, std::string>> ratios = comparedPairs();
+    ratios.emplace_back("Dummy Byte/fill/interface", "Dummy Byte/fill/memset");
     ratios.emplace_back("Mersenne-Twister/fill/interface", "Mersenne-Twister/fill/AVX2 reference");
     ratios.emplace_back("Mersenne-Twister/std::mt19937", "Mersenne-Twister/fill/interface");
     reference::RatioReporter reporter(std::move(ratios), reference::RatioReporter::Time::processor);

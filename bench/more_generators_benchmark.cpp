@@ -1,16 +1,21 @@
 // The generators of --more-generators, each filling one 64 MByte buffer as a worker does (a local
 // object of its own class, filled through fillPass: in bulk where the generator can, else one get
 // per element), beside the plain use of what it is built on: the library's bulk call over the
-// whole buffer, the system call in requests of 256 bytes, a plain loop of the recurrence. Before
-// it measures, the program checks that each plain loop yields the generator's values. After the
-// figures it prints the ratios generator / plain loop.
+// whole buffer, the system call in requests of 64 KiB (and of 256 bytes, as the generator asked
+// before), a plain loop of the recurrence, one value after the other. Each generator's draw-only
+// pass, one value per element as a worker draws them, follows. Before it measures, the program
+// checks that each plain loop yields the generator's values. After the figures it prints the
+// ratios of the times generator / plain loop.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <sodium.h>
 #include <sys/random.h>
 
 #include <array>
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <new>
@@ -23,6 +28,7 @@
 #include "generators/system_random.h"
 #include "generators/xoshiro256.h"
 #include "ratio_reporter.h"
+#include "reference_loops.h"
 #include "tarvix/bench/generator_thread.h"
 
 namespace {
@@ -60,6 +66,16 @@ void asWorker(benchmark::State& state) {
     countBytes(state);
 }
 
+template <typename G>
+void drawingAsWorker(benchmark::State& state) {
+    using T = typename G::ValueType;
+    G generator;
+    for (auto _ : state) {
+        tarvix::drawPass(generator, bufferBytes / std::int64_t{sizeof(T)});
+    }
+    countBytes(state);
+}
+
 // The plain uses of the sources, each writing `bytes` bytes to `out`.
 const generators::ChaCha20::Key chachaKey{1, 2, 3, 4, 5, 6, 7, 8};
 const generators::ChaCha20::Nonce chachaNonce{9, 10, 11};
@@ -85,10 +101,16 @@ struct AesBulkCall {
     }
 };
 
-void getrandomCalls(unsigned char* out, std::int64_t bytes) {
-    for (std::int64_t offset = 0; offset < bytes; offset += 256) {
-        if (getrandom(out + offset, 256, 0) != 256) {
-            std::abort();
+// Requests of `request` bytes; the buffer is a whole number of them. A request that a signal cuts
+// short is asked again for the rest.
+void getrandomCalls(unsigned char* out, std::int64_t bytes, std::size_t request) {
+    for (unsigned char* const end = out + bytes; out < end; out += request) {
+        for (std::size_t done = 0; done < request;) {
+            const ssize_t delivered = getrandom(out + done, request - done, 0);
+            if (delivered < 0 && errno != EINTR) {
+                std::abort();
+            }
+            done += delivered > 0 ? static_cast<std::size_t>(delivered) : 0;
         }
     }
 }
@@ -109,12 +131,6 @@ void xoshiroLoop(std::array<std::uint64_t, 4>& state, std::uint64_t* out, std::i
     state = {s0, s1, s2, s3};
 }
 
-void pcgLoop(generators::Pcg64::Engine& engine, std::uint64_t* out, std::int64_t count) {
-    for (std::int64_t i = 0; i < count; ++i) {
-        out[i] = engine();
-    }
-}
-
 void chachaPlain(benchmark::State& state) {
     for (auto _ : state) {
         chachaBulkCall(sharedBuffer(), bufferBytes);
@@ -132,9 +148,10 @@ void aesPlain(benchmark::State& state) {
     countBytes(state);
 }
 
+template <std::size_t request>
 void getrandomPlain(benchmark::State& state) {
     for (auto _ : state) {
-        getrandomCalls(sharedBuffer(), bufferBytes);
+        getrandomCalls(sharedBuffer(), bufferBytes, request);
         benchmark::ClobberMemory();
     }
     countBytes(state);
@@ -152,9 +169,9 @@ void xoshiroPlain(benchmark::State& state) {
 
 void pcgPlain(benchmark::State& state) {
     const generators::Pcg64 seeded;
-    generators::Pcg64::Engine engine = seeded.engine;
+    auto loop = reference::Pcg64Loop::continuing(seeded);
     for (auto _ : state) {
-        pcgLoop(engine, bufferOf<std::uint64_t>(), bufferBytes / 8);
+        loop.fill(bufferOf<std::uint64_t>(), bufferBytes / 8);
         benchmark::ClobberMemory();
     }
     countBytes(state);
@@ -198,31 +215,34 @@ bool plainLoopsMatchGenerators() {
     xoshiroLoop(words, reinterpret_cast<std::uint64_t*>(plain.data()), bytes / 8);
     match = sameValues("xoshiro256**", filledBy(xoshiro, bytes / 8), plain) && match;
 
+    // An odd count, so that the fill's lanes end before its last values.
     generators::Pcg64 pcg;
-    generators::Pcg64::Engine engine = pcg.engine;
-    pcgLoop(engine, reinterpret_cast<std::uint64_t*>(plain.data()), bytes / 8);
-    match = sameValues("PCG64", filledBy(pcg, bytes / 8), plain) && match;
+    auto pcgLoop = reference::Pcg64Loop::continuing(pcg);
+    pcgLoop.fill(reinterpret_cast<std::uint64_t*>(plain.data()), bytes / 8 - 1);
+    plain.resize(bytes - 8);
+    match = sameValues("PCG64", filledBy(pcg, bytes / 8 - 1), plain) && match;
     return match;
 }
 
 void registerBenchmarks() {
-    const auto milliseconds = [](benchmark::internal::Benchmark* b) {
-        b->Unit(benchmark::kMillisecond);
-    };
-    milliseconds(
-        benchmark::RegisterBenchmark("getrandom/generator", asWorker<generators::SystemRandom>));
-    milliseconds(benchmark::RegisterBenchmark("getrandom/plain loop", getrandomPlain));
-    milliseconds(
-        benchmark::RegisterBenchmark("ChaCha20/generator", asWorker<generators::ChaCha20>));
-    milliseconds(benchmark::RegisterBenchmark("ChaCha20/plain loop", chachaPlain));
-    milliseconds(
-        benchmark::RegisterBenchmark("AES-128-CTR/generator", asWorker<generators::Aes128Ctr>));
-    milliseconds(benchmark::RegisterBenchmark("AES-128-CTR/plain loop", aesPlain));
-    milliseconds(benchmark::RegisterBenchmark("xoshiro256**/generator",
-                                              asWorker<generators::Xoshiro256StarStar>));
-    milliseconds(benchmark::RegisterBenchmark("xoshiro256**/plain loop", xoshiroPlain));
-    milliseconds(benchmark::RegisterBenchmark("PCG64/generator", asWorker<generators::Pcg64>));
-    milliseconds(benchmark::RegisterBenchmark("PCG64/plain loop", pcgPlain));
+    using reference::registerInMilliseconds;
+    registerInMilliseconds("getrandom/generator", asWorker<generators::SystemRandom>);
+    registerInMilliseconds("getrandom/plain loop", getrandomPlain<65536>);
+    registerInMilliseconds("getrandom/plain loop of 256-byte requests", getrandomPlain<256>);
+    registerInMilliseconds("ChaCha20/generator", asWorker<generators::ChaCha20>);
+    registerInMilliseconds("ChaCha20/plain loop", chachaPlain);
+    registerInMilliseconds("AES-128-CTR/generator", asWorker<generators::Aes128Ctr>);
+    registerInMilliseconds("AES-128-CTR/plain loop", aesPlain);
+    registerInMilliseconds("xoshiro256**/generator", asWorker<generators::Xoshiro256StarStar>);
+    registerInMilliseconds("xoshiro256**/plain loop", xoshiroPlain);
+    registerInMilliseconds("PCG64/generator", asWorker<generators::Pcg64>);
+    registerInMilliseconds("PCG64/plain loop", pcgPlain);
+    registerInMilliseconds("getrandom/draw-only", drawingAsWorker<generators::SystemRandom>);
+    registerInMilliseconds("ChaCha20/draw-only", drawingAsWorker<generators::ChaCha20>);
+    registerInMilliseconds("AES-128-CTR/draw-only", drawingAsWorker<generators::Aes128Ctr>);
+    registerInMilliseconds("xoshiro256**/draw-only",
+                           drawingAsWorker<generators::Xoshiro256StarStar>);
+    registerInMilliseconds("PCG64/draw-only", drawingAsWorker<generators::Pcg64>);
 }
 
 }  // namespace
@@ -236,11 +256,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     registerBenchmarks();
-    reference::RatioReporter reporter({{"getrandom/generator", "getrandom/plain loop"},
-                                       {"ChaCha20/generator", "ChaCha20/plain loop"},
-                                       {"AES-128-CTR/generator", "AES-128-CTR/plain loop"},
-                                       {"xoshiro256**/generator", "xoshiro256**/plain loop"},
-                                       {"PCG64/generator", "PCG64/plain loop"}});
+    reference::RatioReporter reporter(
+        {{"getrandom/generator", "getrandom/plain loop"},
+         {"getrandom/generator", "getrandom/plain loop of 256-byte requests"},
+         {"ChaCha20/generator", "ChaCha20/plain loop"},
+         {"AES-128-CTR/generator", "AES-128-CTR/plain loop"},
+         {"xoshiro256**/generator", "xoshiro256**/plain loop"},
+         {"PCG64/generator", "PCG64/plain loop"}},
+        reference::RatioReporter::Time::processor);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -13,6 +14,16 @@
 #include <vector>
 
 namespace reference {
+
+// Registers a benchmark in milliseconds that also reports the shortest of its repetitions, which
+// the ratios use.
+inline void registerInMilliseconds(const std::string& name, void (*function)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name.c_str(), function)
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", [](const std::vector<double>& times) {
+            return *std::min_element(times.begin(), times.end());
+        });
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
   public:

@@ -1,8 +1,9 @@
 // The generators' recurrences as plain loops, without any interface: what a pass costs when
-// nothing stands between the loop and the arithmetic. Each starts from a generator's state, so
-// that it continues that generator's sequence.
+// nothing stands between the loop and the arithmetic, one value after the other. Each starts from
+// a generator's state, so that it continues that generator's sequence. Beside them memset and an
+// AVX2 block form of MT19937, the yardsticks for the dummy's and the Mersenne Twister's fills.
 //
-// Every loop runs in two forms, as the workers' passes do: `fill` stores each value, `draw`
+// The plain loops run in two forms, as the workers' passes do: `fill` stores each value, `draw`
 // computes each value and hands it to the same optimisation barrier as a draw-only pass.
 #pragma once
 
@@ -11,12 +12,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "generators/dummy_byte_generator.h"
 #include "generators/mersenne_twister.h"
 #include "generators/multiplicative_congruential.h"
 #include "generators/multiply_with_carry.h"
 #include "generators/optimisation_barrier.h"
+#include "generators/pcg64.h"
 #include "platform/processor.h"
 
 namespace reference {
@@ -55,6 +58,16 @@ struct ZeroLoop : PlainLoop<ZeroLoop, std::uint8_t> {
         for (std::int64_t i = 0; i < count; ++i) {
             sink(i, generators::unforeseeable(std::uint8_t{0}));
         }
+    }
+};
+
+// memset of the C library over the buffer: what storing it costs when no value is computed, the
+// yardstick for the dummy's fill.
+struct MemsetLoop {
+    static MemsetLoop continuing(const generators::DummyByteGenerator& /*generator*/) { return {}; }
+
+    void fill(std::uint8_t* out, std::int64_t count) {
+        std::memset(out, 0, static_cast<std::size_t>(count));
     }
 };
 
@@ -107,6 +120,24 @@ struct MultiplyWithCarryLoop : PlainLoop<MultiplyWithCarryLoop, std::uint32_t> {
             sink(i, a);
         }
         newest = a, second = b, third = c, oldest = d, carry = k;
+    }
+};
+
+// pcg-cpp's pcg64, one call per value.
+struct Pcg64Loop : PlainLoop<Pcg64Loop, std::uint64_t> {
+    generators::Pcg64::Engine engine;
+
+    static Pcg64Loop continuing(const generators::Pcg64& generator) {
+        Pcg64Loop loop;
+        loop.engine = generator.engine;
+        return loop;
+    }
+
+    template <typename Sink>
+    void run(std::int64_t count, Sink sink) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            sink(i, engine());
+        }
     }
 };
 

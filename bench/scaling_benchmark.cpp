@@ -1,10 +1,11 @@
 // How far the generators scale with workers: each loop as 1 to 8 threads, each pinned to its own
 // processor among those the process may use, each on a fresh buffer of 32 MByte, 4 passes, timed
 // from the start of the first worker to the end of the last, as a run of tarvix is. The loops are
-// the plain recurrences and std::mt19937 (the reference for what this machine allows) and tarvix's
-// generators through the worker's own passes, in fill and in draw-only mode; fresh buffers in
-// 4 KiB pages and in transparent huge pages. After the figures it prints, per loop, the aggregate
-// rate of N workers over that of one, and tarvix's rates over the plain loops'.
+// the plain recurrences, memset, std::mt19937 and an AVX2 block MT19937 (the references for what
+// this machine allows) and tarvix's generators through the worker's own passes, in fill and in
+// draw-only mode; fresh buffers in 4 KiB pages and in transparent huge pages. After the figures it
+// prints, per loop, the aggregate rate of N workers over that of one, and tarvix's rates over the
+// plain loops'.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <sched.h>
@@ -22,9 +23,11 @@
 #include <utility>
 #include <vector>
 
+#include "generators/dummy_byte_generator.h"
 #include "generators/mersenne_twister.h"
 #include "generators/multiplicative_congruential.h"
 #include "generators/multiply_with_carry.h"
+#include "generators/pcg64.h"
 #include "platform/memory.h"
 #include "reference_loops.h"
 #include "tarvix/bench/generator_thread.h"
@@ -232,10 +235,12 @@ class ScalingReporter : public benchmark::ConsoleReporter {
         std::printf("\ntarvix over its reference, same workers and pages:\n");
         for (const Pages pages : {Pages::small, Pages::huge}) {
             for (const auto& [product, reference] :
-                 {std::pair{"Marsaglia tarvix fill", "Marsaglia plain loop"},
+                 {std::pair{"Dummy Byte tarvix fill", "memset"},
+                  std::pair{"Marsaglia tarvix fill", "Marsaglia plain loop"},
                   std::pair{"MCG tarvix fill", "MCG plain loop"},
                   std::pair{"Mersenne-Twister tarvix fill", "Mersenne-Twister AVX2 reference"},
-                  std::pair{"Mersenne-Twister tarvix fill", "std::mt19937"}}) {
+                  std::pair{"Mersenne-Twister tarvix fill", "std::mt19937"},
+                  std::pair{"PCG64 tarvix fill", "PCG64 plain loop"}}) {
                 const std::string suffix = std::string("/") + pagesName(pages) + "/";
                 for (int count = 1; count <= maxWorkers; count *= 8) {
                     const auto top = rates.find(product + suffix + std::to_string(count));
@@ -255,17 +260,23 @@ class ScalingReporter : public benchmark::ConsoleReporter {
 };
 
 void registerBenchmarks() {
+    using generators::DummyByteGenerator;
     using generators::MersenneTwister;
     using generators::MultiplyWithCarry;
+    using generators::Pcg64;
     using Congruential = generators::MultiplicativeCongruential<1>;
 
     std::vector<std::pair<std::string, WorkerBody>> fills{
+        {"memset", plainLoop<DummyByteGenerator, reference::MemsetLoop>},
         {"Marsaglia plain loop", plainLoop<MultiplyWithCarry, reference::MultiplyWithCarryLoop>},
         {"MCG plain loop", plainLoop<Congruential, reference::CongruentialLoop>},
         {"std::mt19937", standardMersenneTwister},
+        {"PCG64 plain loop", plainLoop<Pcg64, reference::Pcg64Loop>},
+        {"Dummy Byte tarvix fill", tarvixFill<DummyByteGenerator>},
         {"Marsaglia tarvix fill", tarvixFill<MultiplyWithCarry>},
         {"MCG tarvix fill", tarvixFill<Congruential>},
-        {"Mersenne-Twister tarvix fill", tarvixFill<MersenneTwister>}};
+        {"Mersenne-Twister tarvix fill", tarvixFill<MersenneTwister>},
+        {"PCG64 tarvix fill", tarvixFill<Pcg64>}};
     if (reference::Avx2BlockTwisterLoop::hasAvx2()) {
         fills.emplace_back("Mersenne-Twister AVX2 reference",
                            plainLoop<MersenneTwister, reference::Avx2BlockTwisterLoop>);

@@ -60,8 +60,9 @@ class Aes128Ctr final : public AbstractRandomNumberGenerator<std::uint32_t> {
         void operator()(evp_cipher_ctx_st* context) const;
     };
     std::unique_ptr<evp_cipher_ctx_st, ContextDeleter> context_;
-    // Sixty-four blocks: single draws refill it with one library call.
-    KeystreamReserve<64 * blockSize, blockSize> reserve_;
+    // As much as one library call of a fill: single draws refill it at the cost per byte of a
+    // fill.
+    KeystreamReserve<zeroInputSize, blockSize> reserve_;
 };
 
 }  // namespace generators

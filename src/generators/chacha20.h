@@ -54,8 +54,9 @@ class ChaCha20 final : public AbstractRandomNumberGenerator<std::uint32_t> {
     Nonce nonce_{};
     // The next block to produce under nonce_; below 2^32.
     std::uint64_t block_ = 0;
-    // Sixteen blocks: single draws refill it with one library call.
-    KeystreamReserve<16 * blockSize, blockSize> reserve_;
+    // As much as one library call of a fill: single draws refill it at the cost per byte of a
+    // fill.
+    KeystreamReserve<zeroInputSize, blockSize> reserve_;
 };
 
 }  // namespace generators

@@ -53,11 +53,11 @@ class MersenneTwister final : public AbstractRandomNumberGenerator<std::uint32_t
     // would store, and the generator ends in the same state. Regenerates and tempers many words at
     // a time, in the widest form the processor runs.
     void fillValues(std::uint32_t* values, std::int64_t count) {
-        index = twister::draw(state.data(), index, values, count);
+        index = twister::draw(widestVectorForm(), state.data(), index, values, count);
     }
 
     // The published twist of the whole block, in place.
-    void regenerate() { twister::regenerate(state.data()); }
+    void regenerate() { twister::regenerate(widestVectorForm(), state.data()); }
 
     alignas(32) std::array<std::uint32_t, stateSize> state;
     // The next word to temper; stateSize when the block is used up.

@@ -4,15 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/processor.h"
-
-// The program is built for the baseline instruction set, so the vector forms enable their
-// instructions per function. A vector form's helpers carry the same target and are always inlined
-// into it, so that no vector value is passed through memory between functions.
-#define TARVIX_SSE2 __attribute__((target("sse2")))
-#define TARVIX_AVX2 __attribute__((target("avx2")))
-#define TARVIX_SSE2_INLINE __attribute__((target("sse2"), always_inline)) inline
-#define TARVIX_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+#include "generators/vector_targets.h"
 
 namespace generators::twister {
 namespace {
@@ -26,11 +18,6 @@ constexpr std::uint32_t twist(std::uint32_t word, std::uint32_t successor, std::
     const std::uint32_t y = (word & upperMask) | (successor & lowerMask);
     return partner ^ (y >> 1) ^ ((0u - (y & 1u)) & matrix);
 }
-
-// Always inlined where used, so that inside a vector form they are compiled with the form's own
-// instructions: a call out of 256-bit code into code of the baseline instruction set would pay for
-// the switch between the two encodings.
-#define TARVIX_INLINE_EVERYWHERE __attribute__((always_inline)) inline
 
 TARVIX_INLINE_EVERYWHERE void temperScalar(const std::uint32_t* words, std::uint32_t* values,
                                            std::int64_t count) {
@@ -214,54 +201,33 @@ std::int32_t drawWith(std::uint32_t* block, std::int32_t index, std::uint32_t* v
     return index;
 }
 
-Form widestForm() {
-    const platform::VectorSupport support = platform::vectorSupport();
-    if (support.avx2) {
-        return Form::avx2;
-    }
-    return support.sse2 ? Form::sse2 : Form::scalar;
-}
-
-// Asked once, before main, so that no test's made-up processor answers in its place.
-const Form processorForm = widestForm();
-Form chosenForm = processorForm;
-
 }  // namespace
 
-Form activeForm() {
-    return chosenForm;
-}
-
-void regenerate(std::uint32_t* block) {
-    switch (chosenForm) {
-        case Form::avx2:
+void regenerate(VectorForm form, std::uint32_t* block) {
+    switch (form) {
+        case VectorForm::avx2:
             regenerateAvx2(block);
             return;
-        case Form::sse2:
+        case VectorForm::sse2:
             regenerateSse2(block);
             return;
-        case Form::scalar:
+        case VectorForm::scalar:
             regenerateScalar(block);
             return;
     }
 }
 
-std::int32_t draw(std::uint32_t* block, std::int32_t index, std::uint32_t* values,
+std::int32_t draw(VectorForm form, std::uint32_t* block, std::int32_t index, std::uint32_t* values,
                   std::int64_t count) {
-    switch (chosenForm) {
-        case Form::avx2:
+    switch (form) {
+        case VectorForm::avx2:
             return drawWith<regenerateAvx2, temperAvx2Words>(block, index, values, count);
-        case Form::sse2:
+        case VectorForm::sse2:
             return drawWith<regenerateSse2, temperSse2Words>(block, index, values, count);
-        case Form::scalar:
+        case VectorForm::scalar:
             break;
     }
     return drawWith<regenerateScalar, temperScalar>(block, index, values, count);
 }
 
 }  // namespace generators::twister
-
-void generators::test_hooks::limitMersenneTwisterForm(twister::Form widest) {
-    using twister::Form;
-    twister::chosenForm = std::min(widest, twister::processorForm);
-}

@@ -1,9 +1,11 @@
 // The Mersenne Twister's block work in three forms: one word at a time, four words at a time with
-// SSE2 and eight at a time with AVX2. All three give the same words; the generators use the
-// widest form that the processor runs, chosen once when the program starts.
+// SSE2 and eight at a time with AVX2. All three give the same words; the generator uses the
+// widest form that the processor runs (widestVectorForm).
 #pragma once
 
 #include <cstdint>
+
+#include "generators/vector_form.h"
 
 namespace generators::twister {
 
@@ -22,25 +24,14 @@ constexpr std::uint32_t temper(std::uint32_t y) {
     return y;
 }
 
-enum class Form { scalar, sse2, avx2 };
-
-// The form that the generators use now.
-Form activeForm();
-
-// The published twist of the whole block, in place.
-void regenerate(std::uint32_t* block);
+// The published twist of the whole block, in place. `form` must be one that the processor runs.
+void regenerate(VectorForm form, std::uint32_t* block);
 
 // Stores the next `count` tempered words in `values`, starting at word `index` of the block (the
 // stateSize index means used up) and regenerating the block whenever it is used up before the
 // next word. Returns the index after the last word taken: the same words and the same index as
 // `count` draws one by one.
-std::int32_t draw(std::uint32_t* block, std::int32_t index, std::uint32_t* values,
+std::int32_t draw(VectorForm form, std::uint32_t* block, std::int32_t index, std::uint32_t* values,
                   std::int64_t count);
 
 }  // namespace generators::twister
-
-namespace generators::test_hooks {
-// Makes the generators use no wider form than `widest`, so that the narrower forms can be tested
-// on a processor that runs the wider ones. Form::avx2 gives the processor's own choice back.
-void limitMersenneTwisterForm(twister::Form widest);
-}  // namespace generators::test_hooks

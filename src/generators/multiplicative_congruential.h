@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "generators/abstract_random_number_generator.h"
+#include "generators/congruential_forms.h"
 
 namespace generators {
 
@@ -18,17 +19,20 @@ namespace generators {
 template <std::uint64_t InitialState>
 class MultiplicativeCongruential final : public AbstractRandomNumberGenerator<std::uint8_t> {
   public:
-    static constexpr std::uint64_t multiplier = 16807;
-    static constexpr std::uint64_t modulusMask = (std::uint64_t{1} << 31) - 1;
-
     MultiplicativeCongruential() { seed(); }
 
     void seed() override { state = getSeed<std::uint8_t>(); }
 
-    // The byte is bits 11 to 18 of the new state.
     std::uint8_t next() override {
-        state = (state * multiplier) & modulusMask;
-        return static_cast<std::uint8_t>(state >> 11);
+        state = congruential::step(state);
+        return congruential::byteOf(state);
+    }
+
+    // Stores the next `count` bytes in `values`, first to last: exactly what `count` calls of get
+    // would store, and the generator ends in the same state. Many steps at a time, in lanes, in
+    // the widest form the processor runs.
+    void fillValues(std::uint8_t* values, std::int64_t count) {
+        state = congruential::fill(widestVectorForm(), state, values, count);
     }
 
     // 0 to 255 right after seeding, below 2^31 after every draw.

@@ -1,5 +1,7 @@
 #include "platform/random_source.h"
 
+#include <cerrno>
+
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -9,13 +11,36 @@
 #include <bcrypt.h>
 #else
 #include <sys/random.h>
-
-#include <cerrno>
 #endif
 
 #include "platform/test_seams.h"
 
 namespace platform {
+namespace {
+#ifndef _WIN32
+// Before the kernel's pool is ready the call blocks, and a signal may interrupt the wait; once it
+// is ready, a signal may still cut a large request short.
+std::ptrdiff_t getrandomRequest(void* buffer, std::size_t size) {
+    return static_cast<std::ptrdiff_t>(getrandom(buffer, size, 0));
+}
+#endif
+}  // namespace
+
+bool fillByRequests(void* buffer, std::size_t size, RandomRequest request) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    while (size > 0) {
+        const std::ptrdiff_t delivered = request(bytes, size);
+        if (delivered < 0 && errno == EINTR) {
+            continue;
+        }
+        if (delivered <= 0) {
+            return false;
+        }
+        bytes += delivered;
+        size -= static_cast<std::size_t>(delivered);
+    }
+    return true;
+}
 
 bool systemRandomBytes(void* buffer, std::size_t size) {
     if (const auto source = testSeams().systemRandom) {
@@ -27,21 +52,7 @@ bool systemRandomBytes(void* buffer, std::size_t size) {
                         BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     return BCRYPT_SUCCESS(status);
 #else
-    // A request of this size is answered whole once the pool is ready. Before that the call
-    // blocks, and a signal may interrupt the wait: then it is simply asked again.
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    while (size > 0) {
-        const ssize_t delivered = getrandom(bytes, size, 0);
-        if (delivered < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes += delivered;
-        size -= static_cast<std::size_t>(delivered);
-    }
-    return true;
+    return fillByRequests(buffer, size, &getrandomRequest);
 #endif
 }
 

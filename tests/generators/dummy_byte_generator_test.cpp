@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
+
+#include "generators/bulk_fill.h"
 
 #include "support/test_hooks.h"
 
@@ -32,6 +35,28 @@ TEST_F(DummyByteGeneratorTest, EveryWayOfDrawingYieldsZero) {
     EXPECT_EQ(base(), 0);
     EXPECT_EQ(generator.invalidCount, 0);
     EXPECT_EQ(generator.exceededCount, 0);
+}
+
+// The fill stores its zeros with the processor's string store: every byte of the range, whatever
+// its length and alignment, and not one byte beyond it.
+TEST_F(DummyByteGeneratorTest, FillStoresZerosInExactlyItsRange) {
+    static_assert(generators::FillsInBulk<generators::DummyByteGenerator>);
+    generators::DummyByteGenerator generator;
+    constexpr std::uint8_t untouched = 0x5A;
+    for (const std::size_t offset : {0, 1, 31}) {
+        for (const std::int64_t count : {0, 1, 63, 4096 + 17}) {
+            std::vector<std::uint8_t> buffer(offset + static_cast<std::size_t>(count) + 64,
+                                             untouched);
+            generator.fillValues(buffer.data() + offset, count);
+            const auto begin = buffer.begin() + static_cast<std::ptrdiff_t>(offset);
+            const auto end = begin + count;
+            EXPECT_TRUE(std::all_of(buffer.begin(), begin, [](auto b) { return b == untouched; }));
+            EXPECT_TRUE(std::all_of(begin, end, [](auto b) { return b == 0; }))
+                << "offset " << offset << ", count " << count;
+            EXPECT_TRUE(std::all_of(end, buffer.end(), [](auto b) { return b == untouched; }))
+                << "offset " << offset << ", count " << count;
+        }
+    }
 }
 
 TEST_F(DummyByteGeneratorTest, DrawsExactlyOneSeedPerConstruction) {

@@ -16,12 +16,13 @@ const std::vector<std::uint32_t> seedValues{0x01234567, 0x89ABCDEF, 0xFEDCBA98, 
                                             0x11111111, 0x22222222, 0x33333333};
 
 // A step is a fill of that many values when positive, that many single draws when negative.
-// The sizes cross the reserve (256 values), the library calls (16384 values each) and blocks.
+// The sizes cross the reserve and the library calls (16384 values, 64 KiB, each) and blocks.
 const std::vector<std::vector<int>> patterns{
     {40000},
     {-1, 39999},
     {-300, 17, -5, 16385, 0, 3, -1000},
-    {256, -256, 255, -257, 4, 1, -3},
+    {16384, -16384, 16383, -16385, 4, 1, -3},
+    {-20000, 33000, -17, 5},
 };
 
 template <typename G>

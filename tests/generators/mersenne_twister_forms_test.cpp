@@ -16,11 +16,12 @@
 #include "generators/mersenne_twister.h"
 #include "known_answers.h"
 #include "support/test_hooks.h"
+#include "vector_forms.h"
 
 namespace {
 
 using generators::MersenneTwister;
-using generators::twister::Form;
+using generators::VectorForm;
 using Block = std::array<std::uint32_t, MersenneTwister::stateSize>;
 
 // The worker's fill pass hands the whole buffer to fillValues only where the generator has it.
@@ -51,18 +52,6 @@ struct PlainTwister {
     }
 };
 
-std::string formName(Form form) {
-    switch (form) {
-        case Form::scalar:
-            return "Scalar";
-        case Form::sse2:
-            return "Sse2";
-        case Form::avx2:
-            return "Avx2";
-    }
-    return "Unknown";
-}
-
 // A generator at a filled block, whatever seed its construction drew.
 MersenneTwister filledGenerator(std::uint32_t seed) {
     MersenneTwister generator;
@@ -70,42 +59,33 @@ MersenneTwister filledGenerator(std::uint32_t seed) {
     return generator;
 }
 
-// Runs each case in one form, skipped where the processor lacks it, with seeds that do not depend
-// on the machine; afterwards the generators use the processor's own choice again.
-template <typename Param>
-class InOneForm : public ::testing::TestWithParam<Param> {
-  protected:
-    void useForm(Form form) {
-        hooks_.fixSeeds({0xDEADBEEF});
-        generators::test_hooks::limitMersenneTwisterForm(form);
-        if (generators::twister::activeForm() != form) {
-            GTEST_SKIP() << "this processor lacks the form " << formName(form);
-        }
-    }
+// Stores the next `count` values of `generator` in `values`, drawn in `form`.
+void drawInForm(VectorForm form, MersenneTwister& generator, std::uint32_t* values,
+                std::int64_t count) {
+    generator.index =
+        generators::twister::draw(form, generator.state.data(), generator.index, values, count);
+}
 
-    void TearDown() override { generators::test_hooks::limitMersenneTwisterForm(Form::avx2); }
+// Each case in one form, with seeds that do not depend on the machine.
+class MersenneTwisterForm : public testsupport::InOneForm<VectorForm> {
+  protected:
+    void SetUp() override {
+        hooks_.fixSeeds({0xDEADBEEF});
+        requireForm(GetParam());
+    }
 
     testsupport::TestHooks hooks_;
 };
 
-class MersenneTwisterForm : public InOneForm<Form> {
-  protected:
-    void SetUp() override { useForm(GetParam()); }
-};
-
-std::string formCaseName(const ::testing::TestParamInfo<Form>& info) {
-    return formName(info.param);
-}
-
-INSTANTIATE_TEST_SUITE_P(Forms, MersenneTwisterForm,
-                         ::testing::Values(Form::scalar, Form::sse2, Form::avx2), formCaseName);
+INSTANTIATE_TEST_SUITE_P(Forms, MersenneTwisterForm, testsupport::everyForm(),
+                         testsupport::formCaseName);
 
 // Chained over many blocks, so that a wrong word anywhere in one block spreads into the next.
 TEST_P(MersenneTwisterForm, RegeneratesAsThePlainLoopOverManyBlocks) {
     MersenneTwister generator = filledGenerator(0x12345678);
     PlainTwister plain{generator.state, 624};
     for (int block = 0; block < 40; ++block) {
-        generator.regenerate();
+        generators::twister::regenerate(form(), generator.state.data());
         plain.index = 624;
         plain.next();
         ASSERT_EQ(generator.state, plain.state) << "block " << block;
@@ -117,11 +97,16 @@ struct RangeCase {
     std::int64_t count;
 };
 
-using FormAndRange = std::tuple<Form, RangeCase>;
+using FormAndRange = std::tuple<VectorForm, RangeCase>;
 
-class MersenneTwisterRange : public InOneForm<FormAndRange> {
+class MersenneTwisterRange : public testsupport::InOneForm<FormAndRange> {
   protected:
-    void SetUp() override { useForm(std::get<0>(GetParam())); }
+    void SetUp() override {
+        hooks_.fixSeeds({0xDEADBEEF});
+        requireForm(std::get<0>(GetParam()));
+    }
+
+    testsupport::TestHooks hooks_;
 };
 
 // From every index of the block, the used-up 624 included: the range receives the plain values in
@@ -136,7 +121,7 @@ TEST_P(MersenneTwisterRange, StoresWhatValueByValueDrawsWouldFromEveryIndexOfThe
         generator.index = start;
         PlainTwister plain{generator.state, start};
 
-        generator.fillValues(values.data(), count);
+        drawInForm(form(), generator, values.data(), count);
         for (std::int64_t i = 0; i < count; ++i) {
             ASSERT_EQ(values[i], plain.next()) << "start " << start << ", value " << i;
         }
@@ -150,14 +135,14 @@ TEST_P(MersenneTwisterRange, StoresWhatValueByValueDrawsWouldFromEveryIndexOfThe
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, MersenneTwisterRange,
-    ::testing::Combine(::testing::Values(Form::scalar, Form::sse2, Form::avx2),
+    ::testing::Combine(testsupport::everyForm(),
                        ::testing::Values(RangeCase{"Empty", 0}, RangeCase{"One", 1},
                                          RangeCase{"BelowOneSse2Group", 3},
                                          RangeCase{"OneAvx2GroupAndLeftOvers", 13},
                                          RangeCase{"OneBlock", 624},
                                          RangeCase{"SeveralBlocksAndSome", 3 * 624 + 11})),
     [](const ::testing::TestParamInfo<FormAndRange>& info) {
-        return formName(std::get<0>(info.param)) + std::get<1>(info.param).name;
+        return testsupport::formName(std::get<0>(info.param)) + std::get<1>(info.param).name;
     });
 
 // The published initialisation, which the generator does not use: it lets the forms be compared
@@ -179,11 +164,13 @@ TEST_P(MersenneTwisterForm, AgreesWithStdMt19937ValueByValueAndInRanges) {
     std::vector<std::uint32_t> values(10000);
     for (std::int64_t done = 0, length = 1; done < 10000; done += length, length += 97) {
         length = std::min<std::int64_t>(length, 10000 - done);
-        byRange.fillValues(values.data() + done, length);
+        drawInForm(form(), byRange, values.data() + done, length);
     }
     for (int i = 0; i < 10000; ++i) {
         const std::uint32_t expected = standard();
-        ASSERT_EQ(byValue.next(), expected) << "value " << i + 1;
+        std::uint32_t single = 0;
+        drawInForm(form(), byValue, &single, 1);
+        ASSERT_EQ(single, expected) << "value " << i + 1;
         ASSERT_EQ(values[i], expected) << "value " << i + 1 << " of the ranges";
     }
     EXPECT_EQ(values.back(), 4123659995u);
@@ -194,19 +181,27 @@ struct KnownValues {
     std::array<std::uint32_t, 4> values;
 };
 
-// Seeding discards 10000 values one by one, so the regenerations of every form lie behind the
-// known answers.
+// The seeding's fill, the 10000 discarded values and the first four delivered, all drawn in the
+// form: the regenerations of the form lie behind the known answers. Value by value and as ranges.
 TEST_P(MersenneTwisterForm, DeliversTheKnownAnswers) {
     for (const KnownValues& known :
          {KnownValues{1, {0x6CDC5FB4, 0x5A553526, 0x6B18D6B2, 0xFCB36A4F}},
           KnownValues{0, {0x19A1A42C, 0x64B26E66, 0x35291E86, 0x87EDB5CE}}}) {
-        hooks_.fixSeeds({known.seed});
-        MersenneTwister generator;
-        MersenneTwister copy = generator;
-        std::array<std::uint32_t, 4> range{};
-        copy.fillValues(range.data(), 4);
-        EXPECT_EQ(firstValues<4>(generator), known.values) << "seed " << known.seed;
-        EXPECT_EQ(range, known.values) << "seed " << known.seed << ", as a range";
+        MersenneTwister byValue = filledGenerator(known.seed);
+        MersenneTwister byRange = byValue;
+        std::array<std::uint32_t, 4> singles{};
+        for (int i = 0; i < MersenneTwister::discardedDraws; ++i) {
+            drawInForm(form(), byValue, singles.data(), 1);
+        }
+        for (std::uint32_t& value : singles) {
+            drawInForm(form(), byValue, &value, 1);
+        }
+        std::vector<std::uint32_t> range(MersenneTwister::discardedDraws + 4);
+        drawInForm(form(), byRange, range.data(), static_cast<std::int64_t>(range.size()));
+
+        EXPECT_EQ(singles, known.values) << "seed " << known.seed;
+        EXPECT_TRUE(std::equal(known.values.begin(), known.values.end(), range.end() - 4))
+            << "seed " << known.seed << ", as a range";
     }
 }
 

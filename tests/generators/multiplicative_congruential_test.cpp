@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
+#include "generators/bulk_fill.h"
 #include "known_answers.h"
 #include "support/test_hooks.h"
 
@@ -50,6 +52,30 @@ TEST(Congruential, SetSeedLeavesTheStateAndTheSequenceAlone) {
         EXPECT_EQ(generator.state, 1u);
     }
     EXPECT_EQ(firstValues<8>(generator), (Bytes{8, 199, 244, 194, 1, 16, 193, 238}));
+}
+
+// A worker's fill pass hands the buffer to fillValues. Fills of lengths that end inside the lanes'
+// groups and between them, mixed with single draws, give the sequence of single draws alone.
+TEST(Congruential, FillsAndSingleDrawsContinueOneSequence) {
+    static_assert(generators::FillsInBulk<Congruential>);
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({7});
+    Congruential mixed;
+    Congruential single;
+
+    std::vector<std::uint8_t> delivered;
+    for (const int length : {1000, 3, 64, 127, 0, 65536 + 11}) {
+        std::vector<std::uint8_t> filled(static_cast<std::size_t>(length));
+        mixed.fillValues(filled.data(), length);
+        delivered.insert(delivered.end(), filled.begin(), filled.end());
+        for (int i = 0; i < 5; ++i) {
+            delivered.push_back(mixed.next());
+        }
+    }
+    for (std::size_t i = 0; i < delivered.size(); ++i) {
+        ASSERT_EQ(delivered[i], single.next()) << "byte " << i;
+    }
+    EXPECT_EQ(mixed.state, single.state);
 }
 
 }  // namespace

@@ -78,4 +78,26 @@ TEST(MultiplyWithCarry, SetSeedReplacesTheWholeState) {
     EXPECT_EQ(reseeded.x, fromSource.x);
 }
 
+// The step adds the sum up in its own order; the sum must stay the one the recurrence defines, in
+// full 64 bits, also where it is largest: every word and the carry at 0xFFFFFFFF.
+TEST(MultiplyWithCarry, EachStepIsTheSumAsTheRecurrenceWritesIt) {
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({0x0BADF00D});
+    for (const MultiplyWithCarry::Words start :
+         {MultiplyWithCarry::Words{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+          MultiplyWithCarry::Words{0, 0, 0, 0xFFFFFFFF, 0}, MultiplyWithCarry::fill(0x12345678)}) {
+        MultiplyWithCarry generator;
+        generator.x = start;
+        MultiplyWithCarry::Words words = start;
+        for (int step = 0; step < 100000; ++step) {
+            const std::uint64_t sum = 2111111111ull * words[3] + 1492ull * words[2] +
+                                      1776ull * words[1] + 5115ull * words[0] + words[4];
+            words = {static_cast<std::uint32_t>(sum), words[0], words[1], words[2],
+                     static_cast<std::uint32_t>(sum >> 32)};
+            ASSERT_EQ(generator.next(), words[0]) << "step " << step;
+        }
+        EXPECT_EQ(generator.x, words);
+    }
+}
+
 }  // namespace

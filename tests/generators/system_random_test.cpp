@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/random_source.h"
@@ -57,28 +59,56 @@ TEST_F(PlayedSystemRandom, ConstructionDrawsOneSeedAndAsksTheSourceNothing) {
     EXPECT_TRUE(PlayedSource::requests.empty());
 }
 
-TEST_F(PlayedSystemRandom, FillsAndDrawsHandOutTheSourcesBytesInOrderInRequestsOf256) {
-    generators::SystemRandom generator;
-    std::vector<std::uint8_t> delivered;
-    std::vector<std::uint8_t> filled(1000);
-    generator.fillValues(filled.data(), 1000);
-    delivered.insert(delivered.end(), filled.begin(), filled.end());
-    for (int i = 0; i < 300; ++i) {
-        delivered.push_back(
-            static_cast<generators::AbstractRandomNumberGenerator<std::uint8_t>&>(generator)());
-    }
-    generator.fillValues(filled.data(), 600);
-    delivered.insert(delivered.end(), filled.begin(), filled.begin() + 600);
+// A sequence of fills (positive) and single draws (negative), and the requests it makes of the
+// source: a fill takes what the reserve holds, then asks for the rest in requests of at most
+// 64 KiB straight into the buffer; a draw that finds the reserve empty refills it with one
+// request of 64 KiB.
+struct RequestCase {
+    const char* name;
+    std::vector<int> steps;
+    std::vector<std::size_t> requests;
+};
+void PrintTo(const RequestCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
 
-    ASSERT_EQ(delivered.size(), PlayedSource::position);
+class PlayedRequests : public PlayedSystemRandom,
+                       public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(PlayedRequests, HandOutTheSourcesBytesInOrder) {
+    static_assert(generators::SystemRandom::requestSize == 65536);
+    generators::SystemRandom generator;
+    generators::AbstractRandomNumberGenerator<std::uint8_t>& interface = generator;
+    std::vector<std::uint8_t> delivered;
+    for (const int step : GetParam().steps) {
+        if (step >= 0) {
+            std::vector<std::uint8_t> filled(static_cast<std::size_t>(step));
+            generator.fillValues(filled.data(), step);
+            delivered.insert(delivered.end(), filled.begin(), filled.end());
+        } else {
+            for (int i = 0; i < -step; ++i) {
+                delivered.push_back(interface());
+            }
+        }
+    }
+
     for (std::size_t i = 0; i < delivered.size(); ++i) {
         ASSERT_EQ(delivered[i], PlayedSource::byteAt(i)) << "byte " << i;
     }
-    // The fill of 1000: three full requests and the rest; the draws: two requests of 256; the
-    // fill of 600 takes 212 from the last of them, then 256, 132.
-    EXPECT_EQ(PlayedSource::requests,
-              (std::vector<std::size_t>{256, 256, 256, 232, 256, 256, 256, 132}));
+    EXPECT_EQ(PlayedSource::requests, GetParam().requests);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PlayedRequests,
+    ::testing::Values(RequestCase{"FillBelowOneRequest", {1000}, {1000}},
+                      RequestCase{"FillOfExactlyOneRequest", {65536}, {65536}},
+                      RequestCase{"FillOfSeveralRequests", {200000}, {65536, 65536, 65536, 3392}},
+                      RequestCase{"DrawsRefillTheWholeReserve", {-1, -65536}, {65536, 65536}},
+                      RequestCase{"FillTakesTheReserveFirst", {-300, 100000}, {65536, 34764}},
+                      RequestCase{
+                          "FillWithinTheReserveAsksNothing", {1000, -300, 600}, {1000, 65536}},
+                      RequestCase{"FillAfterTheReserveIsUsedUp", {-65536, 10}, {65536, 10}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The failure carries the line that ends the run.
 TEST_F(PlayedSystemRandom, ARefusingSourceFailsWithTheLineThatNamesIt) {
@@ -91,12 +121,21 @@ TEST_F(PlayedSystemRandom, ARefusingSourceFailsWithTheLineThatNamesIt) {
               line);
 }
 
+// Several requests of 64 KiB and a shorter one.
 TEST(SystemRandom, TheSystemsSourceDeliversVaryingBytes) {
     generators::SystemRandom generator;
-    std::vector<std::uint8_t> bytes(4096);
+    std::vector<std::uint8_t> bytes(3 * 65536 + 4096);
     generator.fillValues(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    // 4096 random bytes take nearly every value; all zeros or a stuck byte take a handful.
-    EXPECT_GT(std::set<std::uint8_t>(bytes.begin(), bytes.end()).size(), 200u);
+    // 4096 random bytes take nearly every value; all zeros or a stuck byte take a handful. So do
+    // the last 4096 of each request, which a short delivery would leave as the buffer held them.
+    for (const std::size_t end :
+         {std::size_t{65536}, std::size_t{2 * 65536}, std::size_t{3 * 65536}, bytes.size()}) {
+        EXPECT_GT(std::set<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(end - 4096),
+                                         bytes.begin() + static_cast<std::ptrdiff_t>(end))
+                      .size(),
+                  200u)
+            << "the 4096 bytes before " << end;
+    }
 
     generators::SystemRandom other;
     std::vector<std::uint8_t> otherBytes(bytes.size());

@@ -17,8 +17,8 @@
 
 namespace tarvix {
 
-// A fill pass: one get per element, first to last. A generator whose source hands out values in
-// bulk fills the buffer with large calls instead, which deliver the same values.
+// A fill pass: one get per element, first to last, or, for a generator that fills faster than value
+// by value (generators::FillsInBulk), its fillValues, which stores exactly the same values.
 template <typename G, typename T>
 inline void fillPass(G& generator, T* buffer, std::int64_t elementCount) {
     if constexpr (generators::FillsInBulk<G>) {

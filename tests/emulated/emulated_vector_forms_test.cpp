@@ -1,6 +1,8 @@
-// The Mersenne Twister's form is chosen from the processor: the generators' tests run under
-// qemu-user on processors with and without AVX2, and on the baseline x86-64 one. On each, every
-// form the processor has must pass, and exactly the forms it lacks must be skipped.
+// The generators' vector forms (the Mersenne Twister's block work, the congruential generator's
+// lanes) are chosen from the processor: the generators' tests run under qemu-user on processors
+// with and without AVX2, and on the baseline x86-64 one. On each, every form the processor has must
+// pass its known answers and its comparisons with the plain algorithms, and exactly the forms it
+// lacks must be skipped.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -20,12 +22,12 @@ void PrintTo(const ProcessorCase& testCase, std::ostream* out) {
     *out << testCase.name;
 }
 
-class EmulatedTwisterForms : public ::testing::TestWithParam<ProcessorCase> {
+class EmulatedVectorForms : public ::testing::TestWithParam<ProcessorCase> {
   protected:
     testsupport::TemporaryDirectory directory_;
 };
 
-TEST_P(EmulatedTwisterForms, EveryFormOfTheProcessorPassesAndOnlyThoseItLacksAreSkipped) {
+TEST_P(EmulatedVectorForms, EveryFormOfTheProcessorPassesAndOnlyThoseItLacksAreSkipped) {
     const std::vector<std::string> arguments = {"-cpu", GetParam().cpu, SOFTWARE_GENERATORS_TEST,
                                                 "--gtest_filter=Forms/*:Ranges/*"};
     const auto result = testsupport::runProcess(TARVIX_QEMU_X86_64, arguments,
@@ -38,7 +40,7 @@ TEST_P(EmulatedTwisterForms, EveryFormOfTheProcessorPassesAndOnlyThoseItLacksAre
         << result.standardOutput;
 }
 
-INSTANTIATE_TEST_SUITE_P(Processors, EmulatedTwisterForms,
+INSTANTIATE_TEST_SUITE_P(Processors, EmulatedVectorForms,
                          ::testing::Values(ProcessorCase{"WithAvx2", "max", true},
                                            ProcessorCase{"WithoutAvx2", "max,-avx2", false},
                                            // The x86-64 baseline: SSE2 and nothing newer.
