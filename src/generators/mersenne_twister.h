@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "generators/abstract_random_number_generator.h"
 #include "generators/mersenne_twister_forms.h"
+#include "generators/recorded_state.h"
 
 namespace generators {
 
@@ -58,6 +61,22 @@ class MersenneTwister final : public AbstractRandomNumberGenerator<std::uint32_t
 
     // The published twist of the whole block, in place.
     void regenerate() { twister::regenerate(widestVectorForm(), state.data()); }
+
+    // The recorded state (recorded_state.h): the block's 624 words, then index.
+    static constexpr std::size_t stateWordCount = stateSize + 1;
+    std::vector<std::uint64_t> stateWords() const {
+        std::vector<std::uint64_t> words = widenedWords(state);
+        words.push_back(static_cast<std::uint64_t>(index));
+        return words;
+    }
+    [[nodiscard]] bool restoreStateWords(std::span<const std::uint64_t> words) {
+        if (words.size() != stateWordCount || words.back() > stateSize ||
+            !narrowInto(state, words.first(stateSize))) {
+            return false;
+        }
+        index = static_cast<std::int32_t>(words.back());
+        return true;
+    }
 
     alignas(32) std::array<std::uint32_t, stateSize> state;
     // The next word to temper; stateSize when the block is used up.

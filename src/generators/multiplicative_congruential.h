@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "generators/abstract_random_number_generator.h"
 #include "generators/congruential_forms.h"
@@ -33,6 +36,17 @@ class MultiplicativeCongruential final : public AbstractRandomNumberGenerator<st
     // the widest form the processor runs.
     void fillValues(std::uint8_t* values, std::int64_t count) {
         state = congruential::fill(widestVectorForm(), state, values, count);
+    }
+
+    // The recorded state (recorded_state.h): `state`, which is below 2^31 after any draw.
+    static constexpr std::size_t stateWordCount = 1;
+    std::vector<std::uint64_t> stateWords() const { return {state}; }
+    [[nodiscard]] bool restoreStateWords(std::span<const std::uint64_t> words) {
+        if (words.size() != stateWordCount || words[0] > congruential::modulusMask) {
+            return false;
+        }
+        state = words[0];
+        return true;
     }
 
     // 0 to 255 right after seeding, below 2^31 after every draw.

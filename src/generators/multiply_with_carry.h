@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "generators/abstract_random_number_generator.h"
 #include "generators/optimisation_barrier.h"
+#include "generators/recorded_state.h"
 
 namespace generators {
 
@@ -65,6 +68,13 @@ class MultiplyWithCarry final : public AbstractRandomNumberGenerator<std::uint32
         x[0] = static_cast<std::uint32_t>(sum);
         x[4] = static_cast<std::uint32_t>(sum >> 32);
         return x[0];
+    }
+
+    // The recorded state (recorded_state.h): x[0] to x[4].
+    static constexpr std::size_t stateWordCount = 5;
+    std::vector<std::uint64_t> stateWords() const { return widenedWords(x); }
+    [[nodiscard]] bool restoreStateWords(std::span<const std::uint64_t> words) {
+        return narrowInto(x, words);
     }
 
     Words x;

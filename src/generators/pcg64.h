@@ -4,8 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "generators/abstract_random_number_generator.h"
+#include "generators/recorded_state.h"
 
 namespace generators {
 
@@ -75,9 +78,32 @@ class Pcg64 final : public AbstractRandomNumberGenerator<std::uint64_t> {
         }
     }
 
+    // The recorded state (recorded_state.h): the 128-bit state and the 128-bit increment, each
+    // as its high and its low 64 bits. The increment is always odd: pcg-cpp makes it of the
+    // stream as stream * 2 + 1.
+    static constexpr std::size_t stateWordCount = 4;
+    std::vector<std::uint64_t> stateWords() const {
+        const Wide increment = engine.increment();
+        return {high(engine.state_), low(engine.state_), high(increment), low(increment)};
+    }
+    [[nodiscard]] bool restoreStateWords(std::span<const std::uint64_t> words) {
+        if (words.size() != stateWordCount || (words[3] & 1) == 0) {
+            return false;
+        }
+        engine.state_ = wide(words[0], words[1]);
+        engine.set_stream(wide(words[2], words[3]) >> 1);
+        return true;
+    }
+
     Engine engine;
 
   private:
+    static std::uint64_t high(Wide value) { return static_cast<std::uint64_t>(value >> 64); }
+    static std::uint64_t low(Wide value) { return static_cast<std::uint64_t>(value); }
+    static Wide wide(std::uint64_t high, std::uint64_t low) {
+        return static_cast<Wide>(high) << 64 | low;
+    }
+
     static Wide seedWide() {
         Wide value = 0;
         for (int i = 0; i < 4; ++i) {

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "generators/abstract_random_number_generator.h"
+#include "generators/recorded_state.h"
 
 namespace generators {
 
@@ -53,6 +56,13 @@ class Xoshiro256StarStar final : public AbstractRandomNumberGenerator<std::uint6
         state[2] ^= shifted;
         state[3] = rotateLeft(state[3], 45);
         return result;
+    }
+
+    // The recorded state (recorded_state.h): state[0] to state[3].
+    static constexpr std::size_t stateWordCount = 4;
+    std::vector<std::uint64_t> stateWords() const { return widenedWords(state); }
+    [[nodiscard]] bool restoreStateWords(std::span<const std::uint64_t> words) {
+        return narrowInto(state, words);
     }
 
     State state;

@@ -321,6 +321,14 @@ std::uint64_t OutputFile::allocatedBytes() const {
     return static_cast<std::uint64_t>(information.AllocationSize.QuadPart);
 }
 
+std::optional<std::int64_t> OutputFile::length() const {
+    LARGE_INTEGER size{};
+    if (!isRegularFile() || !GetFileSizeEx(handle_, &size)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(size.QuadPart);
+}
+
 std::optional<FileSystemRoom> OutputFile::room() const {
     BY_HANDLE_FILE_INFORMATION information{};
     if (!isRegularFile() || !GetFileInformationByHandle(handle_, &information)) {
@@ -677,6 +685,14 @@ std::uint64_t OutputFile::allocatedBytes() const {
     }
     constexpr std::uint64_t bytesPerBlock = 512;  // st_blocks counts 512-byte units
     return static_cast<std::uint64_t>(status.st_blocks) * bytesPerBlock;
+}
+
+std::optional<std::int64_t> OutputFile::length() const {
+    struct stat status {};
+    if (!isRegularFile() || fstat(descriptor_, &status) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(status.st_size);
 }
 
 std::optional<FileSystemRoom> OutputFile::room() const {

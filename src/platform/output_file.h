@@ -73,6 +73,10 @@ class OutputFile {
     // The bytes that the open file takes on its file system now.
     std::uint64_t allocatedBytes() const;
 
+    // The open regular file's length in bytes now, where the next write goes when it appends;
+    // none for a device or a pipe, and when nothing is open.
+    std::optional<std::int64_t> length() const;
+
     // The room on the open file's file system; none when the system does not tell.
     std::optional<FileSystemRoom> room() const;
 

@@ -166,12 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--no-write-to-memory", "-t", "16384"},
                   "FEHLER: Verwaltungsdaten von 16384 Threads (515 MByte) übersteigen den freien "
                   "Speicher der cgroup von 1 MByte.\n"},
-        // Each worker keeps the times of up to 2^20 passes for the result files.
+        // Each worker keeps the times of up to 2^20 passes for the result files, and for the
+        // JSON where its stream began (10 KiB for a Mersenne Twister's state, held twice).
         LimitCase{"PassTimesForTheResultFiles",
                   availableMemoryOf(2000),
                   {"-n", "1", "-t", "200", "-i", "2000000000", "--no-write-to-memory", "--json",
                    "r.json"},
-                  "FEHLER: Verwaltungsdaten von 200 Threads (4807 MByte) übersteigen den "
+                  "FEHLER: Verwaltungsdaten von 200 Threads (4809 MByte) übersteigen den "
                   "verfügbaren Arbeitsspeicher von 2000 MByte.\n"},
         LimitCase{"ThreeHundredMillionThreadsWithoutMemory",
                   FakeLimits{},

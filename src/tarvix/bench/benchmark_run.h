@@ -96,6 +96,7 @@ Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSetti
         record.numCores = systemInfo.dwNumberOfProcessors;
         record.threadIndex = static_cast<std::uint32_t>(i);
         record.bindToCore = run.bindToCore;
+        record.recordStartState = run.recordStartStates;
         if (run.keepPassTimes) {
             record.passTimesKept = keptPassTimes(run);
             record.passTimes.reset(new (std::nothrow) Interval[record.passTimesKept]);
@@ -224,6 +225,27 @@ RunResult summarize(std::string_view label, const Workers<T>& workers, const Run
     return result;
 }
 
+// Where each worker's stream began, when its generator noted its start state: the state, and the
+// offset of its buffer in the run's file, which the run began to write at `fileStart` (none when
+// the run writes no file, or into a device or a pipe). Nothing for generators without one.
+template <typename T>
+std::vector<WorkerStart> workerStartsOf(const Workers<T>& workers,
+                                        std::optional<std::int64_t> fileStart) {
+    std::vector<WorkerStart> starts;
+    for (std::int32_t i = 0; i < workers.count; ++i) {
+        const ThreadParams<T>& record = workers.params[i];
+        if (record.startState.empty()) {
+            return {};
+        }
+        std::optional<std::int64_t> offset;
+        if (fileStart) {
+            offset = *fileStart + i * record.bufferSize;
+        }
+        starts.push_back({record.startState, offset});
+    }
+    return starts;
+}
+
 // The passes that every one of the workers has finished so far.
 template <typename T>
 std::int32_t slowestWorkersPasses(const Workers<T>& workers) {
@@ -250,13 +272,18 @@ RunResult runBenchmark(std::string_view label, std::string_view fileName,
         observer->runStarting(label, threadCount);
     }
     startWritingOrFail(file, fileName);
+    // Emptied, or with append where the run's first buffer goes.
+    const std::optional<std::int64_t> fileStart =
+        file != nullptr ? file->length() : std::optional<std::int64_t>();
     auto workers = prepareWorkers<G>(threadCount, run);
     warmUpBehindLabel(label);
     const Interval wall = timeWorkers(workers.handles.get(), threadCount, observer,
                                       [&workers] { return slowestWorkersPasses(workers); });
     failIfAWorkerFailed(workers);
     const bool written = writeBuffers(file, workers, observer);
-    const RunResult result = summarize(label, workers, run, wall);
+    RunResult result = summarize(label, workers, run, wall);
+    result.fileName = fileName;
+    result.workerStarts = workerStartsOf(workers, fileStart);
     if (observer != nullptr) {
         observer->runEnded();
     }

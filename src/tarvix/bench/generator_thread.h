@@ -9,6 +9,7 @@
 #include "generators/generator_failure.h"
 #include "generators/hardware_generators.h"
 #include "generators/optimisation_barrier.h"
+#include "generators/recorded_state.h"
 #include "platform/processor.h"
 #include "platform/threads.h"
 #include "tarvix/bench/stopwatch.h"
@@ -110,6 +111,11 @@ platform::DWORD generatorThread(platform::LPVOID parameter) {
     settleWorkerThread(params);
     try {
         G generator;
+        if constexpr (generators::RecordsItsState<G>) {
+            if (params.recordStartState) {
+                params.startState = generator.stateWords();
+            }
+        }
         runPasses(generator, params);
     } catch (const generators::GeneratorSourceFailure& failure) {
         params.failure = failure.what();

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "generators/mersenne_twister.h"
 #include "platform/system_limits.h"
 #include "platform/threads.h"
 #include "tarvix/bench/thread_params.h"
@@ -90,8 +91,13 @@ std::uint64_t runMemoryBytes(std::int32_t threadCount, const RunSettings& run) {
     // Each kept pass time is held twice at the end of a run: in the worker's record and among
     // the microseconds of the run's spread.
     constexpr std::uint64_t perKeptPassTime = sizeof(Interval) + sizeof(double);
+    // A recorded start state is held twice as well, in the record and in the run's result; the
+    // Mersenne Twister's is the largest.
+    constexpr std::uint64_t perStartState =
+        2 * generators::MersenneTwister::stateWordCount * sizeof(std::uint64_t);
     const std::uint64_t perWorker =
         bookkeeping + static_cast<std::uint64_t>(keptPassTimes(run)) * perKeptPassTime +
+        (run.recordStartStates ? perStartState : 0) +
         (run.writeToMemory ? static_cast<std::uint64_t>(run.bufferSize) : 0);
     const auto workers = static_cast<std::uint64_t>(std::max<std::int32_t>(threadCount, 0));
     if (workers != 0 && perWorker > std::numeric_limits<std::uint64_t>::max() / workers) {

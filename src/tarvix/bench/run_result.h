@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -8,6 +9,14 @@
 #include "tarvix/common/interval.h"
 
 namespace tarvix {
+
+// Where one worker's stream began: its generator's state right before its first pass, as the
+// generator records it (generators/recorded_state.h), and the byte offset of its buffer in the
+// run's file; none when the run wrote no file or wrote into a device or a pipe.
+struct WorkerStart {
+    std::vector<std::uint64_t> state;
+    std::optional<std::int64_t> fileOffset;
+};
 
 // The figures of one finished run, as its result line shows them.
 struct RunResult {
@@ -29,6 +38,11 @@ struct RunResult {
     // Each worker's processor as the system numbers it, in worker order, -1 where the system
     // refused the pin; empty when the workers were not pinned.
     std::vector<std::int32_t> pinnedProcessors;
+    // The run's output file; empty when it has none.
+    std::string_view fileName;
+    // Every worker's start, in worker order, for generators with a recorded state when the
+    // result files ask for them; empty otherwise.
+    std::vector<WorkerStart> workerStarts;
 };
 
 }  // namespace tarvix

@@ -16,6 +16,9 @@ struct RunSettings {
     bool bindToCore = true;
     // Whether the workers keep every pass's time for the result files.
     bool keepPassTimes = false;
+    // Whether the workers of generators with a recorded state (generators/recorded_state.h) note
+    // where their streams begin, for the JSON file.
+    bool recordStartStates = false;
 };
 
 // Pass times kept per worker at the most: 16 MiB of them, so that a call with a huge pass count

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/memory.h"
 #include "platform/threads.h"
@@ -53,6 +54,10 @@ struct ThreadParams {
     // The German line of a source that could not deliver, set by the worker instead of its
     // figures; empty when the worker's generator delivered every value.
     std::string failure;
+    // Whether the worker notes its generator's state before its first pass (startState), for a
+    // generator that has a recorded state.
+    bool recordStartState = false;
+    std::vector<std::uint64_t> startState;
 };
 
 }  // namespace tarvix

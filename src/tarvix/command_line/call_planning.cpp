@@ -47,6 +47,8 @@ CallPlan planCall(const Settings& settings, const std::vector<std::string>& comm
     plan.run.bindToCore = settings.bindToCore;
     plan.run.keepPassTimes =
         !settings.jsonFile.empty() || !settings.csvFile.empty() || settings.details;
+    // Only the JSON file tells where the streams began.
+    plan.run.recordStartStates = !settings.jsonFile.empty();
     plan.threadCounts = threadCountsInUse(settings);
     RunConditions conditions =
         conditionsOnThisProcessor(settings.vendorCheck, settings.moreGenerators);

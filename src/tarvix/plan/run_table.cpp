@@ -12,6 +12,7 @@
 #include "generators/multiplicative_congruential.h"
 #include "generators/multiply_with_carry.h"
 #include "generators/pcg64.h"
+#include "generators/recorded_state.h"
 #include "generators/system_random.h"
 #include "generators/xoshiro256.h"
 #include "tarvix/bench/benchmark_run.h"
@@ -26,7 +27,11 @@ namespace {
 template <typename G>
 constexpr RunRow row(std::string_view name, std::string_view label, std::string_view fileName,
                      RunGroup group, Instruction instruction = Instruction::none) {
-    return {name, label, fileName, group, instruction, &runBenchmark<G>};
+    std::size_t recordedStateWords = 0;
+    if constexpr (generators::RecordsItsState<G>) {
+        recordedStateWords = G::stateWordCount;
+    }
+    return {name, label, fileName, group, instruction, recordedStateWords, &runBenchmark<G>};
 }
 
 using enum RunGroup;

@@ -3,6 +3,7 @@
 // part of the program learns which runs exist from here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -34,6 +35,9 @@ struct RunRow {
     std::string_view fileName;
     RunGroup group;
     Instruction instruction;
+    // The words of the state that the generator records before a worker's first pass
+    // (generators/recorded_state.h); 0 for a generator whose state stays unrecorded.
+    std::size_t recordedStateWords;
     // The benchmark run over the row's generator class, writing the open file that the caller
     // holds for it (none when null).
     RunResult (*measure)(std::string_view label, std::string_view fileName,

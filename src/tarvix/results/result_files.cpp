@@ -1,5 +1,6 @@
 #include "tarvix/results/result_files.h"
 
+#include <cstdio>
 #include <iomanip>
 #include <map>
 #include <sstream>
@@ -142,6 +143,38 @@ void writePinnedCpus(JsonText& json, const std::vector<std::int32_t>& processors
     json.endArray();
 }
 
+// A state word as lower-case hexadecimal: exact whatever type a reader gives its numbers.
+std::string hexWord(std::uint64_t word) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(word));
+    return text;
+}
+
+// Where each worker's stream began (generators/recorded_state.h), for runs whose generators
+// record it; nothing for the others.
+void writeWorkerStarts(JsonText& json, const RunResult& run) {
+    if (run.workerStarts.empty()) {
+        return;
+    }
+    json.value("file", run.fileName);
+    json.beginArray("workers");
+    for (const WorkerStart& start : run.workerStarts) {
+        json.beginObject();
+        if (start.fileOffset) {
+            json.value("file_offset", *start.fileOffset);
+        } else {
+            json.null("file_offset");
+        }
+        json.beginArray("start_state");
+        for (const std::uint64_t word : start.state) {
+            json.value("", hexWord(word));
+        }
+        json.endArray();
+        json.endObject();
+    }
+    json.endArray();
+}
+
 // The same as one CSV field: the processors separated by blanks, "-" for a refused pin, "none"
 // when the workers were not pinned.
 std::string pinnedCpusField(const std::vector<std::int32_t>& processors) {
@@ -188,6 +221,7 @@ void writeBenchmarks(JsonText& json, const MeasurementRecord& record) {
         json.value("exceeded", run.exceeded);
         json.value("num_cpus_allowed", static_cast<std::int64_t>(run.allowedProcessors));
         writePinnedCpus(json, run.pinnedProcessors);
+        writeWorkerStarts(json, run);
         json.endObject();
     }
     json.endArray();

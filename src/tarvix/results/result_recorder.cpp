@@ -25,10 +25,10 @@ CallSettings callSettingsOf(const CallPlan& plan) {
 
 // A run whose every figure has more digits than a real one shows, and whose passes earn both
 // warnings: what no real run's entry can outgrow.
-RunResult widestRun(std::string_view label, std::int32_t threadCount) {
+RunResult widestRun(const RunRow& row, std::int32_t threadCount, const RunSettings& settings) {
     constexpr std::int64_t manyDigits = 999'999'999'999'999;
     RunResult run;
-    run.label = label;
+    run.label = row.label;
     run.threadCount = threadCount;
     run.averageBestMs = manyDigits;
     run.wallMs = manyDigits;
@@ -41,6 +41,12 @@ RunResult widestRun(std::string_view label, std::int32_t threadCount) {
     // several threads has its warning too.
     run.allowedProcessors = 1;
     run.pinnedProcessors.assign(static_cast<std::size_t>(threadCount), 2'147'483'647);
+    if (settings.recordStartStates && row.recordedStateWords > 0) {
+        run.fileName = row.fileName;
+        const WorkerStart widestStart{
+            std::vector<std::uint64_t>(row.recordedStateWords, ~std::uint64_t{0}), manyDigits};
+        run.workerStarts.assign(static_cast<std::size_t>(threadCount), widestStart);
+    }
     return run;
 }
 
@@ -74,7 +80,7 @@ ResultRecorder::ResultRecorder(const CallPlan& plan)
     widest_ = record_;
     for (const std::int32_t threadCount : plan.threadCounts) {
         for (const RunRow* row : plan.runs) {
-            widest_.runs.push_back(widestRun(row->label, threadCount));
+            widest_.runs.push_back(widestRun(*row, threadCount, plan.run));
         }
     }
 }

@@ -247,6 +247,43 @@ TEST(ResultFiles, PinnedProcessorsAreListedPerWorkerWithRefusedPinsMarked) {
     EXPECT_NE(tarvix::csvDocument(record).find(",0,0,3,5 7 - 5\n"), std::string::npos);
 }
 
+// Where each worker's stream began: the file, then per worker its offset (null without a file) and
+// its state's words in lower-case hexadecimal, 64-bit words whole.
+TEST(ResultFiles, WorkerStartsFollowThePinnedProcessorsWithTheirWordsInHexadecimal) {
+    auto record = quietRecord();
+    record.runs.resize(2);
+    record.runs[0].threadCount = 2;
+    record.runs[0].fileName = "mwc.dat";
+    record.runs[0].workerStarts = {{{0xDEADBEEF, 0}, 4096},
+                                   {{0xFFFFFFFFFFFFFFFF, 1}, std::nullopt}};
+    const std::string json = tarvix::jsonDocument(record);
+    EXPECT_NE(json.find("      ],\n"
+                        "      \"file\": \"mwc.dat\",\n"
+                        "      \"workers\": [\n"
+                        "        {\n"
+                        "          \"file_offset\": 4096,\n"
+                        "          \"start_state\": [\n"
+                        "            \"deadbeef\",\n"
+                        "            \"0\"\n"
+                        "          ]\n"
+                        "        },\n"
+                        "        {\n"
+                        "          \"file_offset\": null,\n"
+                        "          \"start_state\": [\n"
+                        "            \"ffffffffffffffff\",\n"
+                        "            \"1\"\n"
+                        "          ]\n"
+                        "        }\n"
+                        "      ]\n"
+                        "    },\n"),
+              std::string::npos)
+        << json;
+    // A run without recorded starts has neither member.
+    EXPECT_EQ(json.find("\"workers\"", json.find("\"workers\"") + 1), std::string::npos);
+    EXPECT_EQ(json.find("\"file\":", json.find("\"file\":") + 1), std::string::npos);
+    EXPECT_EQ(tarvix::csvDocument(record).find("deadbeef"), std::string::npos);
+}
+
 TEST(ResultFiles, AnInfiniteRateIsNullInJson) {
     auto record = quietRecord();
     record.runs = {runOf("MCG", 1, std::numeric_limits<double>::infinity())};

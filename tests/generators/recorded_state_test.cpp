@@ -1,0 +1,144 @@
+// The recorded states of the generators: a generator restored from another's words goes on with
+// exactly the other's values, by single draws and by fills, and words that no state could have
+// given are refused.
+#include "generators/recorded_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "generators/bulk_fill.h"
+#include "generators/mersenne_twister.h"
+#include "generators/multiplicative_congruential.h"
+#include "generators/multiply_with_carry.h"
+#include "generators/pcg64.h"
+#include "generators/xoshiro256.h"
+#include "support/test_hooks.h"
+
+namespace {
+
+template <typename G>
+class RecordedState : public ::testing::Test {
+  protected:
+    testsupport::TestHooks hooks_;
+};
+
+using Recorded =
+    ::testing::Types<generators::MultiplyWithCarry, generators::MultiplicativeCongruential<1>,
+                     generators::MersenneTwister, generators::Xoshiro256StarStar,
+                     generators::Pcg64>;
+TYPED_TEST_SUITE(RecordedState, Recorded);
+
+// The next values of `generator`: some single draws, then a fill of an odd length (by fillValues
+// where the generator has it), so that the lanes and the blocks of the fills are crossed as well.
+template <typename G>
+std::vector<typename G::ValueType> nextValuesOf(G& generator) {
+    std::vector<typename G::ValueType> values;
+    for (int i = 0; i < 700; ++i) {
+        values.push_back(generator.next());
+    }
+    std::vector<typename G::ValueType> filled(4099);
+    if constexpr (generators::FillsInBulk<G>) {
+        generator.fillValues(filled.data(), static_cast<std::int64_t>(filled.size()));
+    } else {
+        for (auto& value : filled) {
+            generator.get(value);
+        }
+    }
+    values.insert(values.end(), filled.begin(), filled.end());
+    return values;
+}
+
+TYPED_TEST(RecordedState, ARestoredGeneratorGoesOnWithTheRecordedStream) {
+    using G = TypeParam;
+    static_assert(generators::RecordsItsState<G>);
+    this->hooks_.fixSeeds({0x5EED1234, 0x0BADCAFE});
+    G recorded;
+    // Somewhere inside the stream, not right after seeding: a Mersenne Twister block part used.
+    for (int i = 0; i < 1000; ++i) {
+        recorded.next();
+    }
+    const std::vector<std::uint64_t> words = recorded.stateWords();
+    ASSERT_EQ(words.size(), G::stateWordCount);
+
+    G restored;  // seeded from the other seed, so that it starts elsewhere
+    ASSERT_TRUE(restored.restoreStateWords(words));
+    EXPECT_EQ(restored.stateWords(), words);
+    EXPECT_EQ(nextValuesOf(restored), nextValuesOf(recorded));
+}
+
+TYPED_TEST(RecordedState, WordsOfAnotherCountAreRefusedAndChangeNothing) {
+    using G = TypeParam;
+    this->hooks_.fixSeeds({0x5EED1234});
+    G generator;
+    const std::vector<std::uint64_t> before = generator.stateWords();
+    std::vector<std::uint64_t> tooMany = before;
+    tooMany.push_back(1);
+    const std::vector<std::uint64_t> tooFew(before.begin(), before.end() - 1);
+    EXPECT_FALSE(generator.restoreStateWords(tooMany));
+    EXPECT_FALSE(generator.restoreStateWords(tooFew));
+    EXPECT_FALSE(generator.restoreStateWords({}));
+    EXPECT_EQ(generator.stateWords(), before);
+}
+
+// Words that no state of the generator could hold: a word wider than its field, a congruential
+// state beyond the modulus, a Mersenne Twister index beyond its block, an even PCG increment.
+struct ImpossibleWords {
+    const char* name;
+    std::vector<std::uint64_t> (*make)();
+    bool (*restore)(const std::vector<std::uint64_t>& words);
+};
+
+template <typename G>
+bool restoreInto(const std::vector<std::uint64_t>& words) {
+    G generator;
+    return generator.restoreStateWords(words);
+}
+
+std::vector<std::uint64_t> marsagliaWordOf33Bits() {
+    return {1, 2, 3, 4, std::uint64_t{1} << 32};
+}
+std::vector<std::uint64_t> congruentialStateAtTheModulus() {
+    return {std::uint64_t{1} << 31};
+}
+std::vector<std::uint64_t> twisterIndexBeyondItsBlock() {
+    std::vector<std::uint64_t> words(generators::MersenneTwister::stateWordCount, 7);
+    words.back() = generators::MersenneTwister::stateSize + 1;
+    return words;
+}
+std::vector<std::uint64_t> twisterWordOf33Bits() {
+    std::vector<std::uint64_t> words(generators::MersenneTwister::stateWordCount, 7);
+    words[100] = std::uint64_t{1} << 32;
+    words.back() = 0;
+    return words;
+}
+std::vector<std::uint64_t> pcgEvenIncrement() {
+    return {1, 2, 3, 4};
+}
+
+class ImpossibleState : public ::testing::TestWithParam<ImpossibleWords> {
+  protected:
+    testsupport::TestHooks hooks_;
+};
+
+TEST_P(ImpossibleState, IsRefused) {
+    hooks_.fixSeeds({0x5EED1234});
+    EXPECT_FALSE(GetParam().restore(GetParam().make()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, ImpossibleState,
+    ::testing::Values(
+        ImpossibleWords{"MarsagliaWordOf33Bits", &marsagliaWordOf33Bits,
+                        &restoreInto<generators::MultiplyWithCarry>},
+        ImpossibleWords{"CongruentialStateAtTheModulus", &congruentialStateAtTheModulus,
+                        &restoreInto<generators::MultiplicativeCongruential<1>>},
+        ImpossibleWords{"TwisterIndexBeyondItsBlock", &twisterIndexBeyondItsBlock,
+                        &restoreInto<generators::MersenneTwister>},
+        ImpossibleWords{"TwisterWordOf33Bits", &twisterWordOf33Bits,
+                        &restoreInto<generators::MersenneTwister>},
+        ImpossibleWords{"PcgEvenIncrement", &pcgEvenIncrement, &restoreInto<generators::Pcg64>}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
