@@ -1,0 +1,61 @@
+// What a result file of tarvix (--json) says about the call's files: the settings that shape
+// them and, run by run, the file each run wrote and, for the generators that record it, where
+// each worker's stream began.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace verify {
+
+// The generators whose streams tarvix-verify makes anew, by the labels of their runs.
+enum class Generator { multiplyWithCarry, congruential, mersenneTwister, xoshiro256, pcg64 };
+
+struct RecordedWorker {
+    // Where the run wrote this worker's buffer; none when it wrote no file.
+    std::optional<std::uint64_t> fileOffset;
+    std::vector<std::uint64_t> startState;
+};
+
+struct RecordedRun {
+    // "Mersenne-Twister/threads:2"
+    std::string name;
+    std::string label;
+    std::uint64_t threads = 0;
+    // The run's file, a plain name in the call's directory.
+    std::string file;
+    // The generator of a run that recorded its workers' start states, and those.
+    std::optional<Generator> generator;
+    std::vector<RecordedWorker> workers;
+};
+
+struct CallRecord {
+    std::uint64_t bufferBytes = 0;
+    std::uint64_t iterations = 0;
+    bool append = false;
+    // Whether the call wrote files at all.
+    bool wroteFiles = true;
+    // The runs that wrote a file, in the order they ran.
+    std::vector<RecordedRun> runs;
+    // The labels of runs that took place but whose file tarvix-verify does not know.
+    std::vector<std::string> runsWithoutKnownFile;
+};
+
+// A result file that does not say what tarvix-verify needs, with the German reason.
+class RecordError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The record in the text of a result file. Throws RecordError.
+CallRecord readCallRecord(std::string_view text);
+
+// Whether `name` is a plain file name, as tarvix writes them into its directory: nothing that
+// leads elsewhere (no separator, not "." or "..").
+bool isPlainFileName(std::string_view name);
+
+}  // namespace verify

@@ -1,0 +1,32 @@
+// tarvix-verify's command line: [--json FILE] RESULTS.json [DIRECTORY], --help, --version.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace verify {
+
+struct CommandLine {
+    enum class Request { verify, help, version };
+    Request request = Request::verify;
+    std::string resultsFile;
+    // The directory of the call's files.
+    std::string directory = ".";
+    std::optional<std::string> jsonFile;
+};
+
+// A command line that asks for nothing the program does, with the parser's English line.
+struct CommandLineError {
+    std::string message;
+};
+
+// The request in `arguments` (without the program's name), or the error.
+std::variant<CommandLine, CommandLineError> readCommandLine(
+    const std::vector<std::string>& arguments);
+
+// The German help text.
+std::string helpText();
+
+}  // namespace verify

@@ -1,0 +1,482 @@
+#include "tarvix-verify/json_value.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace verify::json {
+
+Value Value::boolean(bool truth) {
+    Value value;
+    value.kind_ = Kind::boolean;
+    value.truth_ = truth;
+    return value;
+}
+
+Value Value::number(std::string text) {
+    Value value;
+    value.kind_ = Kind::number;
+    value.text_ = std::move(text);
+    return value;
+}
+
+Value Value::number(std::uint64_t number) {
+    return Value::number(std::to_string(number));
+}
+
+Value Value::number(double number) {
+    if (!std::isfinite(number)) {
+        return Value();
+    }
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, number);
+    return Value::number(std::string(text, end));
+}
+
+Value Value::string(std::string text) {
+    Value value;
+    value.kind_ = Kind::string;
+    value.text_ = std::move(text);
+    return value;
+}
+
+Value Value::array(std::vector<Value> elements) {
+    Value value;
+    value.kind_ = Kind::array;
+    value.elements_ = std::move(elements);
+    return value;
+}
+
+Value Value::object(std::vector<std::pair<std::string, Value>> members) {
+    Value value;
+    value.kind_ = Kind::object;
+    value.members_ = std::move(members);
+    return value;
+}
+
+std::optional<bool> Value::asBoolean() const {
+    return kind_ == Kind::boolean ? std::optional<bool>(truth_) : std::nullopt;
+}
+
+std::optional<std::uint64_t> Value::asUnsigned() const {
+    if (kind_ != Kind::number || text_.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(text_.data(), text_.data() + text_.size(), number);
+    if (error != std::errc() || end != text_.data() + text_.size()) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+std::optional<double> Value::asDouble() const {
+    if (kind_ != Kind::number) {
+        return std::nullopt;
+    }
+    return std::strtod(text_.c_str(), nullptr);
+}
+
+const std::string* Value::asString() const {
+    return kind_ == Kind::string ? &text_ : nullptr;
+}
+
+const std::vector<Value>* Value::asArray() const {
+    return kind_ == Kind::array ? &elements_ : nullptr;
+}
+
+const Value* Value::member(std::string_view key) const {
+    for (const auto& [name, value] : members_) {
+        if (name == key) {
+            return &value;
+        }
+    }
+    return nullptr;
+}
+
+void Value::add(std::string key, Value value) {
+    members_.emplace_back(std::move(key), std::move(value));
+}
+
+namespace {
+
+void appendString(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void appendIndented(std::string& out, int depth) {
+    out += '\n';
+    out.append(static_cast<std::size_t>(2 * depth), ' ');
+}
+
+}  // namespace
+
+std::string Value::text() const {
+    std::string out;
+    write(out, 0);
+    out += '\n';
+    return out;
+}
+
+void Value::write(std::string& out, int depth) const {
+    const Value& value = *this;
+    switch (value.kind_) {
+        case Kind::null:
+            out += "null";
+            return;
+        case Kind::boolean:
+            out += value.truth_ ? "true" : "false";
+            return;
+        case Kind::number:
+            out += value.text_;
+            return;
+        case Kind::string:
+            appendString(out, value.text_);
+            return;
+        case Kind::array:
+            out += '[';
+            for (std::size_t i = 0; i < value.elements_.size(); ++i) {
+                out += i == 0 ? "" : ",";
+                appendIndented(out, depth + 1);
+                value.elements_[i].write(out, depth + 1);
+            }
+            if (!value.elements_.empty()) {
+                appendIndented(out, depth);
+            }
+            out += ']';
+            return;
+        case Kind::object:
+            out += '{';
+            for (std::size_t i = 0; i < value.members_.size(); ++i) {
+                out += i == 0 ? "" : ",";
+                appendIndented(out, depth + 1);
+                appendString(out, value.members_[i].first);
+                out += ": ";
+                value.members_[i].second.write(out, depth + 1);
+            }
+            if (!value.members_.empty()) {
+                appendIndented(out, depth);
+            }
+            out += '}';
+            return;
+    }
+}
+
+namespace {
+
+class Reader {
+  public:
+    explicit Reader(std::string_view text) : text_(text) {}
+
+    Value document() {
+        Value value = this->value(0);
+        skipWhiteSpace();
+        if (at_ != text_.size()) {
+            fail("Text nach dem Ende des Dokuments");
+        }
+        return value;
+    }
+
+  private:
+    [[noreturn]] void fail(const std::string& reason) const { throw ParseError(at_, reason); }
+
+    bool atEnd() const { return at_ >= text_.size(); }
+    char peek() const { return atEnd() ? '\0' : text_[at_]; }
+
+    void skipWhiteSpace() {
+        while (!atEnd() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r')) {
+            ++at_;
+        }
+    }
+
+    void expect(char wanted) {
+        if (peek() != wanted || atEnd()) {
+            fail(std::string("\"") + wanted + "\" erwartet");
+        }
+        ++at_;
+    }
+
+    void expectWord(std::string_view word) {
+        if (text_.substr(at_, word.size()) != word) {
+            fail("unbekanntes Wort");
+        }
+        at_ += word.size();
+    }
+
+    Value value(int depth) {
+        skipWhiteSpace();
+        if (atEnd()) {
+            fail("Ende des Textes, wo ein Wert stehen muss");
+        }
+        switch (peek()) {
+            case '{':
+                return object(depth + 1);
+            case '[':
+                return array(depth + 1);
+            case '"':
+                return Value::string(string());
+            case 't':
+                expectWord("true");
+                return Value::boolean(true);
+            case 'f':
+                expectWord("false");
+                return Value::boolean(false);
+            case 'n':
+                expectWord("null");
+                return Value();
+            default:
+                return Value::number(number());
+        }
+    }
+
+    void enter(int depth) {
+        if (depth > deepestNesting) {
+            fail("mehr als " + std::to_string(deepestNesting) + " Ebenen ineinander");
+        }
+        ++at_;
+        skipWhiteSpace();
+    }
+
+    Value object(int depth) {
+        enter(depth);
+        std::vector<std::pair<std::string, Value>> members;
+        if (peek() == '}') {
+            ++at_;
+            return Value::object(std::move(members));
+        }
+        while (true) {
+            skipWhiteSpace();
+            if (peek() != '"') {
+                fail("Name eines Elements erwartet");
+            }
+            std::string key = string();
+            skipWhiteSpace();
+            expect(':');
+            Value member = value(depth);
+            members.emplace_back(std::move(key), std::move(member));
+            skipWhiteSpace();
+            if (peek() == ',') {
+                ++at_;
+                continue;
+            }
+            expect('}');
+            return Value::object(std::move(members));
+        }
+    }
+
+    Value array(int depth) {
+        enter(depth);
+        std::vector<Value> elements;
+        if (peek() == ']') {
+            ++at_;
+            return Value::array(std::move(elements));
+        }
+        while (true) {
+            elements.push_back(value(depth));
+            skipWhiteSpace();
+            if (peek() == ',') {
+                ++at_;
+                continue;
+            }
+            expect(']');
+            return Value::array(std::move(elements));
+        }
+    }
+
+    // -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+    std::string number() {
+        const std::size_t start = at_;
+        const auto digits = [&] {
+            const std::size_t first = at_;
+            while (!atEnd() && peek() >= '0' && peek() <= '9') {
+                ++at_;
+            }
+            if (at_ == first) {
+                fail("Ziffer erwartet");
+            }
+            return at_ - first;
+        };
+        if (peek() == '-') {
+            ++at_;
+        }
+        const bool leadingZero = peek() == '0';
+        if (digits() > 1 && leadingZero) {
+            fail("Zahl mit führender Null");
+        }
+        if (peek() == '.') {
+            ++at_;
+            digits();
+        }
+        if (peek() == 'e' || peek() == 'E') {
+            ++at_;
+            if (peek() == '+' || peek() == '-') {
+                ++at_;
+            }
+            digits();
+        }
+        return std::string(text_.substr(start, at_ - start));
+    }
+
+    unsigned hexDigits() {
+        if (at_ + 4 > text_.size()) {
+            fail("vier Hexadezimalziffern erwartet");
+        }
+        unsigned code = 0;
+        const auto [end, error] =
+            std::from_chars(text_.data() + at_, text_.data() + at_ + 4, code, 16);
+        if (error != std::errc() || end != text_.data() + at_ + 4) {
+            fail("vier Hexadezimalziffern erwartet");
+        }
+        at_ += 4;
+        return code;
+    }
+
+    static void appendUtf8(std::string& text, unsigned code) {
+        const auto byte = [&](unsigned value) { text += static_cast<char>(value); };
+        if (code < 0x80) {
+            byte(code);
+        } else if (code < 0x800) {
+            byte(0xC0 | code >> 6);
+            byte(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            byte(0xE0 | code >> 12);
+            byte(0x80 | (code >> 6 & 0x3F));
+            byte(0x80 | (code & 0x3F));
+        } else {
+            byte(0xF0 | code >> 18);
+            byte(0x80 | (code >> 12 & 0x3F));
+            byte(0x80 | (code >> 6 & 0x3F));
+            byte(0x80 | (code & 0x3F));
+        }
+    }
+
+    // One character of more than one byte, in UTF-8's shortest form and no surrogate.
+    void takeUtf8Sequence(std::string& text) {
+        const auto lead = static_cast<unsigned char>(text_[at_]);
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : low;
+            high = lead == 0xED ? 0x9F : high;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : low;
+            high = lead == 0xF4 ? 0x8F : high;
+        } else {
+            fail("ungültiges UTF-8");
+        }
+        for (std::size_t i = 1; i < length; ++i) {
+            const std::size_t at = at_ + i;
+            const auto next = at < text_.size() ? static_cast<unsigned char>(text_[at]) : 0;
+            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
+                fail("ungültiges UTF-8");
+            }
+        }
+        text.append(text_.substr(at_, length));
+        at_ += length;
+    }
+
+    // A \u escape: one UTF-16 unit, or a pair of them for a character beyond the first plane.
+    unsigned escapedCharacter() {
+        const unsigned unit = hexDigits();
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            return unit;
+        }
+        if (unit > 0xDBFF || text_.substr(at_, 2) != "\\u") {
+            fail("halbes UTF-16-Paar");
+        }
+        at_ += 2;
+        const unsigned low = hexDigits();
+        if (low < 0xDC00 || low > 0xDFFF) {
+            fail("halbes UTF-16-Paar");
+        }
+        return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    }
+
+    std::string string() {
+        ++at_;  // the opening quote
+        std::string text;
+        while (true) {
+            if (atEnd()) {
+                fail("Zeichenkette ohne Ende");
+            }
+            const char c = text_[at_++];
+            if (c == '"') {
+                return text;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) {
+                fail("Steuerzeichen in einer Zeichenkette");
+            }
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                --at_;
+                takeUtf8Sequence(text);
+                continue;
+            }
+            if (c != '\\') {
+                text += c;
+                continue;
+            }
+            const char escaped = peek();
+            ++at_;
+            switch (escaped) {
+                case '"':
+                case '\\':
+                case '/':
+                    text += escaped;
+                    break;
+                case 'b':
+                    text += '\b';
+                    break;
+                case 'f':
+                    text += '\f';
+                    break;
+                case 'n':
+                    text += '\n';
+                    break;
+                case 'r':
+                    text += '\r';
+                    break;
+                case 't':
+                    text += '\t';
+                    break;
+                case 'u':
+                    appendUtf8(text, escapedCharacter());
+                    break;
+                default:
+                    --at_;
+                    fail("unbekannte Escape-Sequenz");
+            }
+        }
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+Value parse(std::string_view text) {
+    return Reader(text).document();
+}
+
+}  // namespace verify::json

@@ -1,0 +1,237 @@
+#include "tarvix-verify/report.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "tarvix-verify/version.h"
+
+namespace verify {
+namespace {
+
+__attribute__((format(printf, 1, 2))) std::string formatted(const char* format, ...) {
+    char text[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+std::string number(std::uint64_t value) {
+    return std::to_string(value);
+}
+
+std::string streamPart(const FileReport& report) {
+    if (!report.streamsRecorded) {
+        return "kein Startzustand aufgezeichnet";
+    }
+    if (report.buffers.empty() && !report.unrecordedFrom) {
+        return "kein Worker in der Datei aufgezeichnet";
+    }
+    const auto differing = std::find_if(report.buffers.begin(), report.buffers.end(),
+                                        [](const BufferResult& b) { return b.firstDifference; });
+    if (differing != report.buffers.end()) {
+        const auto others =
+            std::count_if(differing + 1, report.buffers.end(),
+                          [](const BufferResult& b) { return b.firstDifference.has_value(); });
+        std::string part = "Strom weicht ab: " + differing->run + ", Worker " +
+                           number(differing->worker) + ", ab Byte " +
+                           number(*differing->firstDifference);
+        if (*differing->firstDifference == report.size) {
+            part += " (Dateiende)";
+        }
+        if (others > 0) {
+            part += ", und " + number(static_cast<std::uint64_t>(others)) + " weitere Worker";
+        }
+        return part;
+    }
+    std::string part = "Strom wie aufgezeichnet (" + number(report.buffers.size()) + " Worker)";
+    if (report.unrecordedFrom) {
+        part = "Strom weicht ab: ab Byte " + number(*report.unrecordedFrom) +
+               " folgen Bytes, die kein Lauf geschrieben hat";
+    }
+    return part;
+}
+
+std::string blocksPart(const FileReport& report) {
+    const fips::Counts& blocks = report.figures.blocks;
+    std::string part =
+        "FIPS 140-2: " + number(blocks.failedBlocks) + " von " + number(blocks.blocks) +
+        " Blöcken durchgefallen" +
+        formatted(" (erwartet %.1f)", static_cast<double>(blocks.blocks) * blockFailureChance);
+    if (report.verdict.tooManyFailedBlocks) {
+        part += ", weit mehr als der Zufall";
+    }
+    return part;
+}
+
+std::string bytesPart(const FileReport& report) {
+    const ByteFigures& bytes = report.figures.bytes;
+    if (bytes.bytes == 0) {
+        return "leer";
+    }
+    const std::string percentage = entPercentage(bytes.chiSquareExceeded);
+    std::string part = formatted(
+        "Chi-Quadrat %.2f (p %s%s %%", bytes.chiSquare,
+        std::isdigit(static_cast<unsigned char>(percentage[0])) ? "= " : "", percentage.c_str());
+    if (!report.verdict.bytesJudged) {
+        part += ", zu wenige Bytes, nicht bewertet";
+    } else if (report.verdict.tooUneven) {
+        part += ", zu ungleichmäßig";
+    } else if (report.verdict.tooEven) {
+        part += ", zu gleichmäßig";
+    }
+    part += ")";
+    if (bytes.serialCorrelation) {
+        part += formatted("; serielle Korrelation %f", *bytes.serialCorrelation);
+        if (report.verdict.correlated) {
+            part += " (weit über dem Zufall)";
+        }
+    } else {
+        part += "; serielle Korrelation undefiniert (alle Bytes gleich)";
+    }
+    part += formatted("; Entropie %f Bit je Byte", bytes.entropyBitsPerByte);
+    return part;
+}
+
+json::Value optionalNumber(const std::optional<std::uint64_t>& value) {
+    return value ? json::Value::number(*value) : json::Value();
+}
+
+json::Value streamMember(const FileReport& report) {
+    json::Value stream = json::Value::object({});
+    stream.add("recorded", json::Value::boolean(report.streamsRecorded));
+    stream.add("matches", json::Value::boolean(report.streamsMatch()));
+    stream.add("unrecorded_from", optionalNumber(report.unrecordedFrom));
+    std::vector<json::Value> workers;
+    for (const BufferResult& buffer : report.buffers) {
+        json::Value worker = json::Value::object({});
+        worker.add("run", json::Value::string(buffer.run));
+        worker.add("worker", json::Value::number(std::uint64_t{buffer.worker}));
+        worker.add("file_offset", json::Value::number(buffer.offset));
+        worker.add("bytes", json::Value::number(buffer.bytes));
+        worker.add("first_difference", optionalNumber(buffer.firstDifference));
+        workers.push_back(std::move(worker));
+    }
+    stream.add("workers", json::Value::array(std::move(workers)));
+    return stream;
+}
+
+json::Value blocksMember(const FileReport& report) {
+    const fips::Counts& blocks = report.figures.blocks;
+    json::Value member = json::Value::object({});
+    member.add("blocks", json::Value::number(blocks.blocks));
+    member.add("failed_blocks", json::Value::number(blocks.failedBlocks));
+    member.add("monobit", json::Value::number(blocks.monobit));
+    member.add("poker", json::Value::number(blocks.poker));
+    member.add("runs", json::Value::number(blocks.runs));
+    member.add("long_run", json::Value::number(blocks.longRun));
+    member.add("continuous_run", json::Value::number(blocks.continuousRun));
+    member.add("expected_failed_blocks",
+               json::Value::number(static_cast<double>(blocks.blocks) * blockFailureChance));
+    member.add("chance_of_as_many", json::Value::number(report.verdict.failedBlocksChance));
+    member.add("too_many", json::Value::boolean(report.verdict.tooManyFailedBlocks));
+    return member;
+}
+
+json::Value bytesMember(const FileReport& report) {
+    const ByteFigures& bytes = report.figures.bytes;
+    const StatisticsVerdict& verdict = report.verdict;
+    json::Value member = json::Value::object({});
+    member.add("chi_square", json::Value::number(bytes.chiSquare));
+    member.add("chi_square_exceeded", json::Value::number(bytes.chiSquareExceeded));
+    member.add("mean", json::Value::number(bytes.mean));
+    member.add("entropy_bits_per_byte", json::Value::number(bytes.entropyBitsPerByte));
+    member.add("serial_correlation", bytes.serialCorrelation
+                                         ? json::Value::number(*bytes.serialCorrelation)
+                                         : json::Value());
+    member.add("serial_correlation_deviations",
+               verdict.correlationDeviations ? json::Value::number(*verdict.correlationDeviations)
+                                             : json::Value());
+    member.add("judged", json::Value::boolean(verdict.bytesJudged));
+    member.add("too_uneven", json::Value::boolean(verdict.tooUneven));
+    member.add("too_even", json::Value::boolean(verdict.tooEven));
+    member.add("correlated", json::Value::boolean(verdict.correlated));
+    return member;
+}
+
+json::Value fileMember(const FileOutcome& outcome) {
+    json::Value member = json::Value::object({});
+    member.add("file", json::Value::string(outcome.name));
+    if (const auto* error = std::get_if<std::string>(&outcome.result)) {
+        member.add("passed", json::Value::boolean(false));
+        member.add("error", json::Value::string(*error));
+        return member;
+    }
+    const auto& report = std::get<FileReport>(outcome.result);
+    member.add("passed", json::Value::boolean(report.passed()));
+    member.add("error", json::Value());
+    member.add("bytes", json::Value::number(report.size));
+    member.add("stream", streamMember(report));
+    member.add("fips_140_2", blocksMember(report));
+    member.add("byte_statistics", bytesMember(report));
+    member.add("period_bytes", optionalNumber(report.figures.period));
+    return member;
+}
+
+json::Value thresholdsMember() {
+    json::Value member = json::Value::object({});
+    member.add("beyond_chance", json::Value::number(beyondChance));
+    member.add("block_failure_chance", json::Value::number(blockFailureChance));
+    member.add("fewest_bytes_judged", json::Value::number(fewestBytesJudged));
+    member.add("correlation_bound", json::Value::number(correlationBound));
+    return member;
+}
+
+}  // namespace
+
+std::string entPercentage(double chance) {
+    const double percent = chance * 100;
+    if (std::isnan(percent)) {
+        return "nan";
+    }
+    if (percent < 0.01) {
+        return "< 0.01";
+    }
+    if (percent > 99.99) {
+        return "> 99.99";
+    }
+    return formatted("%.2f", percent);
+}
+
+std::string consoleLine(const FileReport& report) {
+    std::string line = report.name + ": " + streamPart(report) + "; " + blocksPart(report) + "; " +
+                       bytesPart(report);
+    if (report.figures.period) {
+        line += "; wiederholt sich alle " + number(*report.figures.period) + " Bytes";
+    }
+    line += report.passed() ? "; bestanden" : "; NICHT BESTANDEN";
+    return line;
+}
+
+bool Findings::passed() const {
+    return std::all_of(files.begin(), files.end(), [](const FileOutcome& outcome) {
+        const auto* report = std::get_if<FileReport>(&outcome.result);
+        return report != nullptr && report->passed();
+    });
+}
+
+json::Value findingsDocument(const Findings& findings) {
+    json::Value document = json::Value::object({});
+    document.add("tarvix_verify_version", json::Value::string(std::string(version)));
+    document.add("results_file", json::Value::string(findings.resultsFile));
+    document.add("directory", json::Value::string(findings.directory));
+    document.add("thresholds", thresholdsMember());
+    std::vector<json::Value> files;
+    for (const FileOutcome& outcome : findings.files) {
+        files.push_back(fileMember(outcome));
+    }
+    document.add("files", json::Value::array(std::move(files)));
+    document.add("passed", json::Value::boolean(findings.passed()));
+    return document;
+}
+
+}  // namespace verify
