@@ -103,6 +103,22 @@ std::vector<std::unique_ptr<ExpectedStream>> prepareStreams(const FilePlan& plan
     return streams;
 }
 
+// Where `actual` first differs from `expected`, as long: compared by memcmp, which is many times
+// faster than a loop of bytes, and only the differing stretch byte by byte.
+std::optional<std::uint64_t> firstDifference(std::span<const std::uint8_t> actual,
+                                             std::span<const std::uint8_t> expected) {
+    constexpr std::size_t stretch = 65536;
+    for (std::size_t at = 0; at < actual.size(); at += stretch) {
+        const std::size_t length = std::min(stretch, actual.size() - at);
+        if (std::memcmp(actual.data() + at, expected.data() + at, length) != 0) {
+            const auto part = actual.subspan(at, length);
+            const auto differs = std::mismatch(part.begin(), part.end(), expected.begin() + at);
+            return at + static_cast<std::uint64_t>(differs.first - part.begin());
+        }
+    }
+    return std::nullopt;
+}
+
 // The comparison of the file's bytes with the recorded buffers, as the bytes come.
 class StreamComparison {
   public:
@@ -127,11 +143,8 @@ class StreamComparison {
             const auto expected = std::span(expected_).first(length);
             streams_[i]->read(expected);
             const auto actual = bytes.subspan(static_cast<std::size_t>(from - offset), length);
-            const auto [differs, unused] =
-                std::mismatch(actual.begin(), actual.end(), expected.begin());
-            if (differs != actual.end()) {
-                results_[i].firstDifference =
-                    from + static_cast<std::uint64_t>(differs - actual.begin());
+            if (const auto differs = firstDifference(actual, expected)) {
+                results_[i].firstDifference = from + *differs;
             }
             if (to == buffer.offset + buffer.bytes || results_[i].firstDifference) {
                 streams_[i].reset();  // done with: its batch of values goes
@@ -233,7 +246,8 @@ FileReport checkFile(const FilePlan& plan, const std::filesystem::path& director
                 }
             });
             const auto bytes = std::span<const std::uint8_t>(current).first(length);
-            statistics.add(bytes);
+            std::jthread blockTests([&] { statistics.addToBlockTests(bytes); });
+            statistics.addToSums(bytes);
             comparison.compare(offset, bytes);
         }
         if (readFailure) {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <thread>
 
 #include "tarvix-verify/byte_figures.h"
 #include "tarvix-verify/fips140.h"
@@ -22,12 +21,16 @@ struct FileFigures {
 
 class FileStatistics {
   public:
-    // The file's next bytes. The block tests, the slowest part, run on threads of their own
-    // beside the rest.
-    void add(std::span<const std::uint8_t> bytes) {
-        std::jthread blockTests([this, bytes] { blocks_.add(bytes); });
+    // The file's next bytes, in two parts that may run side by side, each on a thread of its own:
+    // the block tests, the slowest part, and the rest.
+    void addToBlockTests(std::span<const std::uint8_t> bytes) { blocks_.add(bytes); }
+    void addToSums(std::span<const std::uint8_t> bytes) {
         sums_.add(bytes);
         repetitions_.add(bytes);
+    }
+    void add(std::span<const std::uint8_t> bytes) {
+        addToBlockTests(bytes);
+        addToSums(bytes);
     }
 
     FileFigures figures() const {

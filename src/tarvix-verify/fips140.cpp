@@ -301,7 +301,7 @@ constexpr std::size_t blocksPerPiece = 256;
 
 std::size_t pieceThreads() {
     static const std::size_t threads =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
     return threads;
 }
 

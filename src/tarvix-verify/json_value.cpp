@@ -420,18 +420,19 @@ class Reader {
             if (atEnd()) {
                 fail("Zeichenkette ohne Ende");
             }
-            const char c = text_[at_++];
+            const char c = text_[at_];
             if (c == '"') {
+                ++at_;
                 return text;
             }
             if (static_cast<unsigned char>(c) < 0x20) {
                 fail("Steuerzeichen in einer Zeichenkette");
             }
             if (static_cast<unsigned char>(c) >= 0x80) {
-                --at_;
                 takeUtf8Sequence(text);
                 continue;
             }
+            ++at_;
             if (c != '\\') {
                 text += c;
                 continue;
