@@ -20,7 +20,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "such as dieharder, and every run's figures to JSON or CSV files.\n"
     "\n"
     "tarvixck tells whether the processor supports the hardware instruction.\n"
-    "tarvix-plot draws the rate against the thread count from the result files.")
+    "tarvix-plot draws the rate against the thread count from the result files.\n"
+    "tarvix-verify proves that the files are the recorded streams of their\n"
+    "generators and tests their bytes as rngtest (FIPS 140-2) and ent do.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR DEB)

@@ -13,17 +13,17 @@ std::variant<CommandLine, CommandLineError> readCommandLine(
             operands.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
+        } else if (argument == helpOption || argument == shortHelpOption) {
             line.request = CommandLine::Request::help;
-        } else if (argument == "--version") {
+        } else if (argument == versionOption) {
             line.request = CommandLine::Request::version;
-        } else if (argument == "--json") {
+        } else if (argument == jsonOption) {
             if (i + 1 == arguments.size()) {
                 return CommandLineError{"option '--json' requires an argument"};
             }
             line.jsonFile = arguments[++i];
-        } else if (argument.starts_with("--json=")) {
-            line.jsonFile = argument.substr(7);
+        } else if (argument.starts_with(std::string(jsonOption) + "=")) {
+            line.jsonFile = argument.substr(jsonOption.size() + 1);
         } else {
             return CommandLineError{"unrecognized option '" + argument + "'"};
         }

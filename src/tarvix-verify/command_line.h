@@ -1,12 +1,22 @@
 // tarvix-verify's command line: [--json FILE] RESULTS.json [DIRECTORY], --help, --version.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 namespace verify {
+
+// Every option the program takes; --json also as --json=FILE.
+inline constexpr std::string_view jsonOption = "--json";
+inline constexpr std::string_view helpOption = "--help";
+inline constexpr std::string_view shortHelpOption = "-h";
+inline constexpr std::string_view versionOption = "--version";
+inline constexpr std::array<std::string_view, 4> options = {jsonOption, helpOption, shortHelpOption,
+                                                            versionOption};
 
 struct CommandLine {
     enum class Request { verify, help, version };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "tarvix-verify/command_line.h"
 #include "tarvix/command_line/option_parser.h"
 
 namespace {
@@ -35,7 +36,8 @@ TEST_P(ManPageRendering, GroffFindsNothingToWarnAbout) {
 INSTANTIATE_TEST_SUITE_P(Pages, ManPageRendering,
                          testing::Values(ManPage{"tarvix", TARVIX_MAN_PAGE_TARVIX},
                                          ManPage{"tarvixck", TARVIX_MAN_PAGE_TARVIXCK},
-                                         ManPage{"tarvix-plot", TARVIX_MAN_PAGE_TARVIX_PLOT}),
+                                         ManPage{"tarvix-plot", TARVIX_MAN_PAGE_TARVIX_PLOT},
+                                         ManPage{"tarvix-verify", TARVIX_MAN_PAGE_TARVIX_VERIFY}),
                          [](const testing::TestParamInfo<ManPage>& page) {
                              // Test names take letters, digits and underscores.
                              std::string name = page.param.program;
@@ -101,6 +103,13 @@ TEST(TarvixManPage, DescribesExactlyTheOptionsOfTheProgram) {
         << "Every option of the program has a .TP paragraph in the OPTIONS section of "
            "man/tarvix.1.in whose tag names it, and no paragraph names an option the program "
            "lacks.";
+}
+
+TEST(TarvixVerifyManPage, DescribesExactlyTheOptionsOfTheProgram) {
+    const auto section = optionsSection(testsupport::readFile(TARVIX_MAN_PAGE_TARVIX_VERIFY));
+    ASSERT_FALSE(section.empty()) << "no OPTIONS section";
+    EXPECT_EQ(documentedOptions(section),
+              std::set<std::string>(verify::options.begin(), verify::options.end()));
 }
 
 }  // namespace

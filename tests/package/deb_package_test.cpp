@@ -57,8 +57,9 @@ TEST(DebianPackage, UnpackedIntoARootItsProgramsRunAndItsDependenciesAreThoseOfB
         testsupport::runProcess(TARVIX_DPKG_DEB, {"-x", package.string(), root.string()});
     ASSERT_EQ(unpacked.exitCode, 0) << unpacked.standardError;
     for (const char* file :
-         {"usr/bin/tarvix", "usr/bin/tarvixck", "usr/share/man/man1/tarvix.1.gz",
-          "usr/share/man/man1/tarvixck.1.gz", "usr/share/man/man1/tarvix-plot.1.gz",
+         {"usr/bin/tarvix", "usr/bin/tarvixck", "usr/bin/tarvix-verify",
+          "usr/share/man/man1/tarvix.1.gz", "usr/share/man/man1/tarvixck.1.gz",
+          "usr/share/man/man1/tarvix-plot.1.gz", "usr/share/man/man1/tarvix-verify.1.gz",
           "usr/share/doc/tarvix/README.md", "usr/share/doc/tarvix/copyright"}) {
         EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
     }
@@ -76,11 +77,13 @@ TEST(DebianPackage, UnpackedIntoARootItsProgramsRunAndItsDependenciesAreThoseOfB
         testsupport::runProcess(TARVIX_DPKG_DEB, {"-f", package.string(), "Recommends"});
     EXPECT_EQ(recommends.standardOutput, "python3, python3-matplotlib\n");
 
-    const auto version = testsupport::runProcess(root / "usr/bin/tarvix", {"--version"},
-                                                 testsupport::inDirectory(directory.path()));
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.standardOutput, "tarvix " TARVIX_VERSION "\n");
-    EXPECT_EQ(version.standardError, "");
+    for (const std::string program : {"tarvix", "tarvix-verify"}) {
+        const auto version = testsupport::runProcess(root / "usr/bin" / program, {"--version"},
+                                                     testsupport::inDirectory(directory.path()));
+        EXPECT_EQ(version.exitCode, 0) << program;
+        EXPECT_EQ(version.standardOutput, program + " " TARVIX_VERSION "\n");
+        EXPECT_EQ(version.standardError, "");
+    }
 
     // The packaged checker answers as the one built here.
     const auto packaged = testsupport::runProcess(root / "usr/bin/tarvixck", {},
