@@ -16,15 +16,20 @@ namespace verify {
 namespace {
 
 // The values are made in the same way as a worker's fill pass makes them: the generator's bulk
-// fill where it has one, which yields the values of single draws.
+// fill where it has one, which yields the values of single draws, else one get per value. Those
+// draw from a copy on the stack, whose state the compiler keeps in registers: the state of a
+// generator elsewhere in memory might be what the values overwrite, so it would be stored and
+// loaded again for every value, at a quarter of the speed.
 template <typename G>
 void fill(G& generator, typename G::ValueType* values, std::size_t count) {
     if constexpr (generators::FillsInBulk<G>) {
         generator.fillValues(values, static_cast<std::int64_t>(count));
     } else {
+        G drawing = generator;
         for (std::size_t i = 0; i < count; ++i) {
-            generator.get(values[i]);
+            drawing.get(values[i]);
         }
+        generator = drawing;
     }
 }
 
