@@ -1,10 +1,9 @@
 #include "tarvix-verify/verify_program.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "tarvix-verify/call_record.h"
 #include "tarvix-verify/command_line.h"
@@ -26,15 +25,27 @@ struct Stop {
 };
 
 std::string readWhole(const std::string& name) {
-    std::ifstream file(name, std::ios::binary);
-    std::ostringstream text;
-    if (file) {
-        text << file.rdbuf();
+    const auto failure = [&] {
+        return Stop{"FEHLER: Lesen von " + name + " fehlgeschlagen: " + std::strerror(errno) + "."};
+    };
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) {
+        throw failure();
     }
-    if (!file || file.bad()) {
-        throw Stop{"FEHLER: Lesen von " + name + " fehlgeschlagen: " + std::strerror(errno) + "."};
+    std::string text;
+    char piece[65536];
+    std::size_t count;
+    while ((count = std::fread(piece, 1, sizeof piece, file)) > 0) {
+        text.append(piece, count);
     }
-    return text.str();
+    const bool failed = std::ferror(file) != 0;
+    const int reason = errno;
+    std::fclose(file);
+    if (failed) {
+        errno = reason;
+        throw failure();
+    }
+    return text;
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -58,13 +69,19 @@ void refuseToOverwrite(const std::string& jsonFile, const CommandLine& line,
 }
 
 void writeFindings(const std::string& jsonFile, const Findings& findings) {
-    std::ofstream file(jsonFile, std::ios::binary | std::ios::trunc);
-    file << findingsDocument(findings).text();
-    file.close();
-    if (!file) {
-        throw Stop{"FEHLER: Schreiben von " + jsonFile +
-                   " fehlgeschlagen: " + std::strerror(errno) + "."};
+    const std::string text = findingsDocument(findings).text();
+    if (std::FILE* file = std::fopen(jsonFile.c_str(), "wb")) {
+        const bool whole = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        const int reason = errno;
+        if (std::fclose(file) == 0 && whole) {
+            return;
+        }
+        if (!whole) {
+            errno = reason;
+        }
     }
+    throw Stop{"FEHLER: Schreiben von " + jsonFile + " fehlgeschlagen: " + std::strerror(errno) +
+               "."};
 }
 
 int verifyCall(const CommandLine& line, std::ostream& out, std::ostream& err) {

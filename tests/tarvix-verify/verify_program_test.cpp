@@ -131,6 +131,27 @@ TEST(VerifyProgram, RefusesToWriteTheFindingsOverWhatTheyAreAbout) {
     EXPECT_EQ(testsupport::readFile(data), std::string(4096, 'x'));
 }
 
+TEST(VerifyProgram, FindingsThatCannotBeWrittenFailTheCall) {
+    testsupport::TemporaryDirectory directory;
+    const fs::path results = directory.path() / "r.json";
+    testsupport::writeFile(results, testsupport::resultFile(""));
+    const Outcome full = verifyWith({"--json", "/dev/full", results.string()});
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_TRUE(full.err.ends_with(
+        "FEHLER: Schreiben von /dev/full fehlgeschlagen: No space left on device.\n"))
+        << full.err;
+    const std::string nowhere = (directory.path() / "no" / "v.json").string();
+    const Outcome missing = verifyWith({"--json", nowhere, results.string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.ends_with("FEHLER: Schreiben von " + nowhere +
+                                      " fehlgeschlagen: No such file or directory.\n"))
+        << missing.err;
+
+    const Outcome unreadable = verifyWith({directory.path().string()});
+    EXPECT_EQ(unreadable.err, "FEHLER: Lesen von " + directory.path().string() +
+                                  " fehlgeschlagen: Is a directory.\n");
+}
+
 TEST(VerifyProgram, ACallWithoutFilesLeavesNothingToCheck) {
     testsupport::TemporaryDirectory directory;
     const fs::path results = directory.path() / "r.json";
