@@ -28,6 +28,14 @@ std::set<std::string> packageNames(const std::string& field) {
     return names;
 }
 
+// The names without the sanitizers' run times, which an instrumented build's programs need too:
+// libasan8, lib32ubsan1, libtsan2 and the like.
+std::set<std::string> withoutSanitizerRunTimes(std::set<std::string> names) {
+    static const std::regex runTime(R"(lib(32)?(asan|ubsan|tsan|lsan)[0-9]+)");
+    std::erase_if(names, [](const std::string& name) { return std::regex_match(name, runTime); });
+    return names;
+}
+
 // Where makePackage("DEB", directory) puts the package.
 fs::path debianPackageIn(const fs::path& directory) {
     return directory / "packages" / ("tarvix_" TARVIX_VERSION "_amd64.deb");
@@ -46,7 +54,7 @@ TEST(DebianPackage, UnpackedIntoARootItsProgramsRunAndItsDependenciesAreThoseOfB
     const auto depends =
         testsupport::runProcess(TARVIX_DPKG_DEB, {"-f", package.string(), "Depends"});
     ASSERT_EQ(depends.exitCode, 0) << depends.standardError;
-    EXPECT_EQ(packageNames(depends.standardOutput),
+    EXPECT_EQ(withoutSanitizerRunTimes(packageNames(depends.standardOutput)),
               (std::set<std::string>{"lib32gcc-s1", "lib32stdc++6", "libc6", "libc6-i386",
                                      "libgcc-s1", "libsodium23", "libssl3", "libstdc++6"}))
         << "update the README's list under \"Install and packages\" as well:\n"
