@@ -1,8 +1,9 @@
 #include "tarvix-verify/json_value.h"
 
+#include "tarvix/common/json_strings.h"
+
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace verify::json {
@@ -29,9 +30,7 @@ Value Value::number(double number) {
     if (!std::isfinite(number)) {
         return Value();
     }
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, number);
-    return Value::number(std::string(text, end));
+    return Value::number(tarvix::jsonNumber(number));
 }
 
 Value Value::string(std::string text) {
@@ -101,25 +100,6 @@ void Value::add(std::string key, Value value) {
 
 namespace {
 
-void appendString(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
 void appendIndented(std::string& out, int depth) {
     out += '\n';
     out.append(static_cast<std::size_t>(2 * depth), ' ');
@@ -147,7 +127,7 @@ void Value::write(std::string& out, int depth) const {
             out += value.text_;
             return;
         case Kind::string:
-            appendString(out, value.text_);
+            out += tarvix::jsonString(value.text_);
             return;
         case Kind::array:
             out += '[';
@@ -166,7 +146,7 @@ void Value::write(std::string& out, int depth) const {
             for (std::size_t i = 0; i < value.members_.size(); ++i) {
                 out += i == 0 ? "" : ",";
                 appendIndented(out, depth + 1);
-                appendString(out, value.members_[i].first);
+                out += tarvix::jsonString(value.members_[i].first);
                 out += ": ";
                 value.members_[i].second.write(out, depth + 1);
             }

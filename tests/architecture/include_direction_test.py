@@ -17,7 +17,7 @@ ALLOWED = {
     "platform": {"platform"},
     "generators": {"generators", "platform"},
     "tarvixck": {"tarvixck", "generators", "platform"},
-    "tarvix-verify": {"tarvix-verify", "generators", "platform"},
+    "tarvix-verify": {"tarvix-verify", "tarvix/common", "generators", "platform"},
     "tarvix/common": {"tarvix/common", "generators", "platform"},
     "tarvix/bench": {"tarvix/bench", "tarvix/common", "generators", "platform"},
     "tarvix/plan": {"tarvix/plan", "tarvix/bench", "tarvix/common", "generators", "platform"},

@@ -89,4 +89,14 @@ TEST(JsonWriter, WritesWhatTheReaderReadsBack) {
     EXPECT_EQ(text.find("\"share\": 0.1"), text.find("\"share\""));
 }
 
+// A directory named on the command line may hold any bytes; the findings stay valid JSON.
+TEST(JsonWriter, WritesBytesOfNoUtf8AndDeleteAsValidJson) {
+    Value document = Value::object({});
+    document.add("directory", Value::string("run\xFF\x7F\x1F"));
+    const std::string text = document.text();
+    EXPECT_NE(text.find("\"directory\": \"run\xEF\xBF\xBD\\u007f\\u001f\""), std::string::npos)
+        << text;
+    EXPECT_EQ(*parse(text).member("directory")->asString(), "run\xEF\xBF\xBD\x7F\x1F");
+}
+
 }  // namespace
