@@ -54,4 +54,9 @@ VectorSupport vectorSupport() {
     return support;
 }
 
+bool hasPopulationCount() {
+    constexpr int popcntBit = 23;  // leaf 1, ECX
+    return bitSet(cpuid(1, 0).ecx, popcntBit);
+}
+
 }  // namespace platform

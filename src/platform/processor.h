@@ -70,4 +70,9 @@ struct VectorSupport {
 
 VectorSupport vectorSupport();
 
+// Whether the processor has the population count instruction (POPCNT), which the baseline
+// instruction set lacks. Code that uses it enables it per function and runs only where this says
+// so.
+bool hasPopulationCount();
+
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/processor.h"
+
 namespace verify::fips {
 namespace {
 
@@ -38,10 +40,8 @@ struct RunCounts {
 // k bits long where none of the k - 1 bits after its start is a change; the bits after the block
 // all count as changes, so that its last run ends with it. A run of 26 bits or more has at least
 // two whole bytes without a change in it: only blocks with such bytes are searched for one.
-//
-// Cloned for processors with the population count instruction, which the baseline instruction
-// set lacks and which this is made of.
-__attribute__((target_clones("popcnt", "default"))) RunCounts countRuns(
+// Inlined into a form with the population count instruction and one without (countRuns).
+__attribute__((always_inline)) inline RunCounts countRunsOfBlock(
     std::span<const std::uint8_t, blockBytes> block) {
     std::array<std::uint64_t, blockWords> bits;
     for (std::size_t j = 0; j < wholeWords; ++j) {
@@ -113,6 +113,26 @@ __attribute__((target_clones("popcnt", "default"))) RunCounts countRuns(
         }
     }
     return runs;
+}
+
+// Aligned to a cache line: measured, where the linker happened to place the loop moved the block
+// tests' speed by a tenth (bench/verify_benchmark).
+__attribute__((target("popcnt"), aligned(64))) RunCounts countRunsWithPopulationCount(
+    std::span<const std::uint8_t, blockBytes> block) {
+    return countRunsOfBlock(block);
+}
+
+RunCounts countRunsPortably(std::span<const std::uint8_t, blockBytes> block) {
+    return countRunsOfBlock(block);
+}
+
+// Decided once, before main, from CPUID. Not a function clone with a resolver: the loader runs a
+// resolver before a sanitizer's run time has started, and an instrumented one then crashes.
+const bool processorHasPopulationCount = platform::hasPopulationCount();
+
+RunCounts countRuns(std::span<const std::uint8_t, blockBytes> block) {
+    return processorHasPopulationCount ? countRunsWithPopulationCount(block)
+                                       : countRunsPortably(block);
 }
 
 bool bitOf(std::span<const std::uint8_t, blockBytes> block, std::size_t index) {
