@@ -7,7 +7,8 @@
 // function the body is inlined into. A form is a wrapper of one line that gives the body its
 // width and its target, so every form runs the same code, compiled with its own encoding.
 //
-// A step with no operator of its own (packing words into bytes) is written per target in that
+// A step that has no operator (packing words into bytes), or whose operator the compiler would
+// turn into slow code (SSE2's multiplication of 32-bit words), is written per target in that
 // target's intrinsics. The body, which has no target, cannot force such a step inline: the
 // compiler refuses to inline code of a wider instruction set into narrower code. The wrappers
 // therefore flatten: once the body is part of the wrapper, every call in it, the target's steps
@@ -16,7 +17,7 @@
 // the switch between the two encodings.
 //
 // No function takes or returns a register of words by value: without AVX enabled, the compiler
-// warns (-Wpsabi) that 256-bit values would be passed differently, even for a body that is never
+// warns (-Wpsabi) that vector values would be passed differently, even for a body that is never
 // called. Registers go by reference, and from and to memory through loadWords and storeWords.
 #pragma once
 
@@ -29,9 +30,6 @@
 // A target's own step, which a form inlines by flattening.
 #define TARVIX_SSE2 __attribute__((target("sse2"))) inline
 #define TARVIX_AVX2 __attribute__((target("avx2"))) inline
-// A helper of a target's step, always inlined into it.
-#define TARVIX_SSE2_INLINE __attribute__((target("sse2"), always_inline)) inline
-#define TARVIX_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 // A body, or code that every form shares, always inlined, so that it is compiled with the form's
 // own encoding.
 #define TARVIX_INLINE_EVERYWHERE __attribute__((always_inline)) inline
