@@ -1,6 +1,6 @@
 // Runs each generator's passes over one 64 MByte buffer as a worker does (a local object of its
-// own class; a fill pass through fillPass, in bulk where the generator fills so, else one get per
-// element, and a draw-only pass through drawPass, one value per element into the optimisation
+// own class; a fill pass through fillValuesFrom, in bulk where the generator fills so, else one get
+// per element, and a draw-only pass through drawPass, one value per element into the optimisation
 // barrier), beside the same recurrences as plain loops in both forms, one value after the other,
 // memset for the dummy's fill, std::mt19937 and, for the Mersenne Twister's fill, an AVX2 block
 // form written for the benchmark. The hardware generators' passes are compiled as the hardware
@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "generators/bulk_fill.h"
 #include "generators/dummy_byte_generator.h"
 #include "generators/hardware_generators.h"
 #include "generators/mersenne_twister.h"
@@ -64,7 +65,7 @@ void countBytes(benchmark::State& state) {
 struct SoftwarePasses {
     template <typename G, typename T>
     static void fill(G& generator, T* buffer, std::int64_t count) {
-        tarvix::fillPass(generator, buffer, count);
+        generators::fillValuesFrom(generator, buffer, count);
     }
     template <typename G>
     static void draw(G& generator, std::int64_t count) {
@@ -78,7 +79,7 @@ struct HardwarePasses {
     template <typename G, typename T>
     TARVIX_HARDWARE_RANDOM_TARGET __attribute__((flatten)) static void fill(G& generator, T* buffer,
                                                                             std::int64_t count) {
-        tarvix::fillPass(generator, buffer, count);
+        generators::fillValuesFrom(generator, buffer, count);
     }
     template <typename G>
     TARVIX_HARDWARE_RANDOM_TARGET __attribute__((flatten)) static void draw(G& generator,
@@ -160,7 +161,7 @@ bool loopMatchesGenerator(const char* name) {
     Loop loop = Loop::continuing(generator);
     std::vector<T> expected(count);
     std::vector<T> actual(count);
-    tarvix::fillPass(generator, expected.data(), count);
+    generators::fillValuesFrom(generator, expected.data(), count);
     loop.fill(actual.data(), count);
     if (expected != actual) {
         std::cerr << "The plain loop of " << name << " does not yield the generator's values.\n";

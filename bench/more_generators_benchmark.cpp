@@ -1,6 +1,6 @@
 // The generators of --more-generators, each filling one 64 MByte buffer as a worker does (a local
-// object of its own class, filled through fillPass: in bulk where the generator can, else one get
-// per element), beside the plain use of what it is built on: the library's bulk call over the
+// object of its own class, filled through fillValuesFrom: in bulk where the generator can, else one
+// get per element), beside the plain use of what it is built on: the library's bulk call over the
 // whole buffer, the system call in requests of 64 KiB (and of 256 bytes, as the generator asked
 // before), a plain loop of the recurrence, one value after the other. Each generator's draw-only
 // pass, one value per element as a worker draws them, follows. Before it measures, the program
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "generators/aes128_ctr.h"
+#include "generators/bulk_fill.h"
 #include "generators/chacha20.h"
 #include "generators/pcg64.h"
 #include "generators/system_random.h"
@@ -60,7 +61,7 @@ void asWorker(benchmark::State& state) {
     using T = typename G::ValueType;
     G generator;
     for (auto _ : state) {
-        tarvix::fillPass(generator, bufferOf<T>(), bufferBytes / std::int64_t{sizeof(T)});
+        generators::fillValuesFrom(generator, bufferOf<T>(), bufferBytes / std::int64_t{sizeof(T)});
         benchmark::ClobberMemory();
     }
     countBytes(state);
@@ -191,7 +192,8 @@ template <typename G>
 std::vector<unsigned char> filledBy(G& generator, std::int64_t count) {
     std::vector<unsigned char> bytes(static_cast<std::size_t>(count) *
                                      sizeof(typename G::ValueType));
-    tarvix::fillPass(generator, reinterpret_cast<typename G::ValueType*>(bytes.data()), count);
+    generators::fillValuesFrom(generator, reinterpret_cast<typename G::ValueType*>(bytes.data()),
+                               count);
     return bytes;
 }
 

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "generators/bulk_fill.h"
 #include "generators/dummy_byte_generator.h"
 #include "generators/mersenne_twister.h"
 #include "generators/multiplicative_congruential.h"
@@ -112,7 +113,7 @@ void tarvixFill(const FreshBuffer& buffer) {
     using T = typename G::ValueType;
     G generator;
     for (int pass = 0; pass < passes; ++pass) {
-        tarvix::fillPass(generator, buffer.as<T>(), elementsOf<T>());
+        generators::fillValuesFrom(generator, buffer.as<T>(), elementsOf<T>());
         benchmark::ClobberMemory();
     }
 }

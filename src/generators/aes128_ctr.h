@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "generators/abstract_random_number_generator.h"
-#include "generators/keystream_reserve.h"
+#include "generators/bulk_reserve.h"
 
 // OpenSSL's cipher context, declared as OpenSSL's own headers declare it.
 struct evp_cipher_ctx_st;
@@ -62,7 +62,7 @@ class Aes128Ctr final : public AbstractRandomNumberGenerator<std::uint32_t> {
     std::unique_ptr<evp_cipher_ctx_st, ContextDeleter> context_;
     // As much as one library call of a fill: single draws refill it at the cost per byte of a
     // fill.
-    KeystreamReserve<zeroInputSize, blockSize> reserve_;
+    BulkReserve<zeroInputSize, blockSize> reserve_;
 };
 
 }  // namespace generators

@@ -8,11 +8,28 @@ namespace generators {
 // values that as many calls of get would, one after the other, and leaves the generator where
 // those calls would. Sources that hand out values in bulk (a key stream, the system's random
 // source) fill with large calls; recurrences fill many steps at a time, in lanes or in vector
-// registers; the dummy stores the buffer as fast as the memory takes it. A worker's fill pass
-// uses it in place of one get per value.
+// registers; the dummy stores the buffer as fast as the memory takes it. fillValuesFrom uses it
+// in place of one get per value.
 template <typename G>
 concept FillsInBulk = requires(G& generator, typename G::ValueType* values, std::int64_t count) {
     generator.fillValues(values, count);
 };
+
+// Stores the generator's next `count` values in `values`, first to last, and leaves the generator
+// where as many calls of get would: in bulk where the generator fills so, else one get per value.
+// The fill pass of tarvix's workers and of tarvix-verify's streams. One get per value is fast only
+// on a generator that is a local of the caller, whose state the compiler keeps in registers: the
+// state of a generator elsewhere in memory might be what the values overwrite, so it would be
+// stored and loaded again for every value, at a quarter of the speed.
+template <typename G>
+void fillValuesFrom(G& generator, typename G::ValueType* values, std::int64_t count) {
+    if constexpr (FillsInBulk<G>) {
+        generator.fillValues(values, count);
+    } else {
+        for (std::int64_t i = 0; i < count; ++i) {
+            generator.get(values[i]);
+        }
+    }
+}
 
 }  // namespace generators

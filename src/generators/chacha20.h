@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "generators/abstract_random_number_generator.h"
-#include "generators/keystream_reserve.h"
+#include "generators/bulk_reserve.h"
 
 namespace generators {
 
@@ -56,7 +56,7 @@ class ChaCha20 final : public AbstractRandomNumberGenerator<std::uint32_t> {
     std::uint64_t block_ = 0;
     // As much as one library call of a fill: single draws refill it at the cost per byte of a
     // fill.
-    KeystreamReserve<zeroInputSize, blockSize> reserve_;
+    BulkReserve<zeroInputSize, blockSize> reserve_;
 };
 
 }  // namespace generators

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <array>
+#include <cstring>
 
 #include "generators/vector_targets.h"
 
@@ -65,142 +66,146 @@ TARVIX_INLINE_EVERYWHERE std::uint64_t finishOneByOne(std::uint64_t state, std::
     return fillOneByOne(jump(state, static_cast<std::uint64_t>(done)), bytes + done, count - done);
 }
 
-// --- Scalar: eight lanes in general-purpose registers ---
-
-std::uint64_t fillScalar(std::uint64_t state, std::uint8_t* bytes, std::int64_t count) {
-    constexpr int lanes = 8;
-    const std::int64_t groups = count / lanes;
-    if (groups == 0) {
-        return fillOneByOne(state, bytes, count);
-    }
-    std::array<std::uint32_t, lanes> words = statesAfterEachStep<lanes>(state);
-    constexpr std::uint32_t lanesAhead = multiplierPower(lanes);
-    for (std::int64_t group = 0; group < groups; ++group) {
-        for (int lane = 0; lane < lanes; ++lane) {
-            bytes[group * lanes + lane] = byteOf(words[lane]);
-            words[lane] *= lanesAhead;
-        }
-    }
-    return finishOneByOne(state, groups * lanes, bytes, count);
-}
-
-// --- The vector forms: eight registers of W words each, 8 W lanes ---
+// --- One body for every form: eight registers of W words each, 8 W lanes ---
 //
-// A group takes the bytes (bits 11 to 18) of the eight registers' words and packs them, four
-// registers into one register of bytes, with two packing steps that keep every value (each is
-// below 256). The packing instructions work within 128-bit halves: of four registers a, b, c, d,
-// the bytes come out as a's first four words, b's, c's, d's, then the same of their next four
-// words. Each lane starts at the state of the byte that lands in its place.
+// A group takes the bytes (bits 11 to 18) of the eight registers' words, the bytes of four
+// registers in one store of 4 W bytes. A form says how many words its registers hold, where in its
+// group the byte of each lane lands, how it stores four registers' bytes and how it multiplies a
+// register's words. Each lane starts at the state of the byte that lands in its place.
 
 constexpr int registersPerGroup = 8;
 
-// The place in its group of the byte of word `word` of register `r`.
-template <int W>
-constexpr int placeOfLane(int r, int word) {
-    constexpr int bytesPerStore = 4 * W;
-    return r / 4 * bytesPerStore + 16 * (word / 4) + 4 * (r % 4) + word % 4;
-}
-
 // The lanes' first states, register after register.
-template <int W>
-constexpr std::array<std::uint32_t, registersPerGroup * W> laneStarts(std::uint64_t state) {
-    const auto byPlace = statesAfterEachStep<registersPerGroup * W>(state);
-    std::array<std::uint32_t, registersPerGroup * W> starts{};
+template <typename Form>
+constexpr auto laneStarts(std::uint64_t state) {
+    constexpr int lanes = registersPerGroup * Form::words;
+    const auto byPlace = statesAfterEachStep<lanes>(state);
+    std::array<std::uint32_t, lanes> starts{};
     for (int r = 0; r < registersPerGroup; ++r) {
-        for (int word = 0; word < W; ++word) {
-            starts[static_cast<std::size_t>(r * W + word)] =
-                byPlace[static_cast<std::size_t>(placeOfLane<W>(r, word))];
+        for (int word = 0; word < Form::words; ++word) {
+            starts[static_cast<std::size_t>(r * Form::words + word)] =
+                byPlace[static_cast<std::size_t>(Form::placeOfLane(r, word))];
         }
     }
     return starts;
 }
 
-// --- SSE2: 32 lanes ---
-
-constexpr int sse2Words = 4;
-
-// SSE2 multiplies the even words only, into 64-bit products: the odd words move to even places
-// for a second multiplication, and the low halves of the four products return to their order.
-TARVIX_SSE2_INLINE __m128i multiplyWords(__m128i words, __m128i factor) {
-    const __m128i even = _mm_mul_epu32(words, factor);
-    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(words, 32), factor);
-    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
-}
-
-TARVIX_SSE2_INLINE __m128i bytesOf(__m128i words) {
-    return _mm_and_si128(_mm_srli_epi32(words, 11), _mm_set1_epi32(0xFF));
-}
-
-TARVIX_SSE2_INLINE __m128i packBytes(const __m128i* words) {
-    return _mm_packus_epi16(_mm_packs_epi32(bytesOf(words[0]), bytesOf(words[1])),
-                            _mm_packs_epi32(bytesOf(words[2]), bytesOf(words[3])));
-}
-
-TARVIX_SSE2 std::uint64_t fillSse2(std::uint64_t state, std::uint8_t* bytes, std::int64_t count) {
-    constexpr int groupBytes = registersPerGroup * sse2Words;
+template <typename Form>
+TARVIX_INLINE_EVERYWHERE std::uint64_t fillInLanes(std::uint64_t state, std::uint8_t* bytes,
+                                                   std::int64_t count) {
+    constexpr int words = Form::words;
+    constexpr int groupBytes = registersPerGroup * words;
     const std::int64_t groups = count / groupBytes;
     if (groups == 0) {
         return fillOneByOne(state, bytes, count);
     }
-    const auto starts = laneStarts<sse2Words>(state);
-    __m128i lanes[registersPerGroup];
-#pragma GCC unroll 8
-    for (int r = 0; r < registersPerGroup; ++r) {
-        lanes[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts.data() + r * sse2Words));
-    }
+    const auto starts = laneStarts<Form>(state);
+    vectors::Words<words> lanes[registersPerGroup];
+    std::memcpy(lanes, starts.data(), sizeof lanes);
     constexpr std::uint32_t groupAhead = multiplierPower(groupBytes);
-    const __m128i lanesAhead = _mm_set1_epi32(static_cast<int>(groupAhead));
     for (std::int64_t group = 0; group < groups; ++group) {
         std::uint8_t* out = bytes + group * groupBytes;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packBytes(lanes));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), packBytes(lanes + 4));
+        Form::storeBytes(out, lanes);
+        Form::storeBytes(out + 4 * words, lanes + 4);
 #pragma GCC unroll 8
         for (int r = 0; r < registersPerGroup; ++r) {
-            lanes[r] = multiplyWords(lanes[r], lanesAhead);
+            Form::multiply(lanes[r], groupAhead);
         }
     }
     return finishOneByOne(state, groups * groupBytes, bytes, count);
 }
 
-// --- AVX2: 64 lanes ---
+// --- Scalar: eight lanes in general-purpose registers, in the order of their bytes ---
 
-constexpr int avx2Words = 8;
+struct ScalarLanes {
+    static constexpr int words = 1;
 
-TARVIX_AVX2_INLINE __m256i bytesOf(__m256i words) {
-    return _mm256_and_si256(_mm256_srli_epi32(words, 11), _mm256_set1_epi32(0xFF));
-}
+    static constexpr int placeOfLane(int r, int /*word*/) { return r; }
 
-TARVIX_AVX2_INLINE __m256i packBytes(const __m256i* words) {
-    return _mm256_packus_epi16(_mm256_packs_epi32(bytesOf(words[0]), bytesOf(words[1])),
-                               _mm256_packs_epi32(bytesOf(words[2]), bytesOf(words[3])));
-}
-
-TARVIX_AVX2 std::uint64_t fillAvx2(std::uint64_t state, std::uint8_t* bytes, std::int64_t count) {
-    constexpr int groupBytes = registersPerGroup * avx2Words;
-    const std::int64_t groups = count / groupBytes;
-    if (groups == 0) {
-        return fillOneByOne(state, bytes, count);
+    TARVIX_INLINE_EVERYWHERE static void multiply(std::uint32_t& lane, std::uint32_t factor) {
+        lane *= factor;
     }
-    const auto starts = laneStarts<avx2Words>(state);
-    __m256i lanes[registersPerGroup];
-#pragma GCC unroll 8
-    for (int r = 0; r < registersPerGroup; ++r) {
-        lanes[r] =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts.data() + r * avx2Words));
-    }
-    constexpr std::uint32_t groupAhead = multiplierPower(groupBytes);
-    const __m256i lanesAhead = _mm256_set1_epi32(static_cast<int>(groupAhead));
-    for (std::int64_t group = 0; group < groups; ++group) {
-        std::uint8_t* out = bytes + group * groupBytes;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packBytes(lanes));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), packBytes(lanes + 4));
-#pragma GCC unroll 8
-        for (int r = 0; r < registersPerGroup; ++r) {
-            lanes[r] = _mm256_mullo_epi32(lanes[r], lanesAhead);
+
+    TARVIX_INLINE_EVERYWHERE static void storeBytes(std::uint8_t* out, const std::uint32_t* lanes) {
+#pragma GCC unroll 4
+        for (int r = 0; r < 4; ++r) {
+            out[r] = byteOf(lanes[r]);
         }
     }
-    return finishOneByOne(state, groups * groupBytes, bytes, count);
+};
+
+// --- SSE2 (32 lanes) and AVX2 (64 lanes) ---
+//
+// The bytes of four registers are packed into one register of bytes with two packing steps that
+// keep every value (each is below 256). The packing instructions work within 128-bit halves: of
+// four registers a, b, c, d, the bytes come out as a's first four words, b's, c's, d's, then the
+// same of their next four words.
+
+TARVIX_SSE2 void storePacked(std::uint8_t* out, const vectors::Words<4>* laneBytes) {
+    const auto* w = reinterpret_cast<const __m128i*>(laneBytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_packus_epi16(_mm_packs_epi32(w[0], w[1]), _mm_packs_epi32(w[2], w[3])));
+}
+
+TARVIX_AVX2 void storePacked(std::uint8_t* out, const vectors::Words<8>* laneBytes) {
+    const auto* w = reinterpret_cast<const __m256i*>(laneBytes);
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(out),
+        _mm256_packus_epi16(_mm256_packs_epi32(w[0], w[1]), _mm256_packs_epi32(w[2], w[3])));
+}
+
+template <int W>
+struct PackedLanes {
+    static constexpr int words = W;
+
+    static constexpr int placeOfLane(int r, int word) {
+        return r / 4 * 4 * W + 16 * (word / 4) + 4 * (r % 4) + word % 4;
+    }
+
+    TARVIX_INLINE_EVERYWHERE static void storeBytes(std::uint8_t* out,
+                                                    const vectors::Words<W>* lanes) {
+        vectors::Words<W> laneBytes[4];
+#pragma GCC unroll 4
+        for (int r = 0; r < 4; ++r) {
+            laneBytes[r] = (lanes[r] >> 11) & 0xFFu;
+        }
+        storePacked(out, laneBytes);
+    }
+};
+
+struct Sse2Lanes : PackedLanes<4> {
+    // SSE2 multiplies the even words only, into 64-bit products: the odd words move to even places
+    // for a second multiplication, and the low halves of the four products return to their order.
+    TARVIX_SSE2 static void multiply(vectors::Words<4>& lanes, std::uint32_t factor) {
+        auto& w = reinterpret_cast<__m128i&>(lanes);
+        const __m128i f = _mm_set1_epi32(static_cast<int>(factor));
+        const __m128i even = _mm_mul_epu32(w, f);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(w, 32), f);
+        w = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                               _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+    }
+};
+
+struct Avx2Lanes : PackedLanes<8> {
+    TARVIX_AVX2 static void multiply(vectors::Words<8>& lanes, std::uint32_t factor) {
+        lanes *= factor;
+    }
+};
+
+// --- The forms ---
+
+std::uint64_t fillScalar(std::uint64_t state, std::uint8_t* bytes, std::int64_t count) {
+    return fillInLanes<ScalarLanes>(state, bytes, count);
+}
+
+TARVIX_SSE2_FORM std::uint64_t fillSse2(std::uint64_t state, std::uint8_t* bytes,
+                                        std::int64_t count) {
+    return fillInLanes<Sse2Lanes>(state, bytes, count);
+}
+
+TARVIX_AVX2_FORM std::uint64_t fillAvx2(std::uint64_t state, std::uint8_t* bytes,
+                                        std::int64_t count) {
+    return fillInLanes<Avx2Lanes>(state, bytes, count);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ class MersenneTwister final : public AbstractRandomNumberGenerator<std::uint32_t
     MersenneTwister() { seed(); }
 
     // Fills the block from the seed and starts at its first word, without a regeneration.
-    void fill(std::uint32_t seed) {
+    void fillStateFromSeed(std::uint32_t seed) {
         std::uint32_t a = 3402;
         std::uint32_t x = seed;
         for (std::uint32_t& word : state) {
@@ -36,7 +36,7 @@ class MersenneTwister final : public AbstractRandomNumberGenerator<std::uint32_t
     }
 
     void setSeed(std::uint32_t seed) override {
-        fill(seed);
+        fillStateFromSeed(seed);
         for (int i = 0; i < discardedDraws; ++i) {
             next();
         }

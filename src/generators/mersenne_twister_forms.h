@@ -15,12 +15,18 @@ inline constexpr std::uint32_t matrix = 0x9908B0DF;
 inline constexpr std::uint32_t upperMask = 0x80000000;
 inline constexpr std::uint32_t lowerMask = 0x7FFFFFFF;
 
-// The published tempering of MT19937.
-constexpr std::uint32_t temper(std::uint32_t y) {
+// The published tempering of MT19937, in place: of one word, or of a register of words at once in
+// the vector forms.
+template <typename Words>
+constexpr void temperInPlace(Words& y) {
     y ^= y >> 11;
     y ^= (y << 7) & 0x9D2C5680u;
     y ^= (y << 15) & 0xEFC60000u;
     y ^= y >> 18;
+}
+
+constexpr std::uint32_t temper(std::uint32_t y) {
+    temperInPlace(y);
     return y;
 }
 

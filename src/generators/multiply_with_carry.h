@@ -29,7 +29,7 @@ class MultiplyWithCarry final : public AbstractRandomNumberGenerator<std::uint32
     // The seed of the construction's first seeding; the second seeding, from the seed source,
     // replaces every word it set.
     static constexpr std::uint32_t fixedSeed = 0x9908B0DF;
-    // Values drawn and discarded after every fill.
+    // Values drawn and discarded after the state is set from a seed.
     static constexpr int discardedDraws = 19;
 
     using Words = std::array<std::uint32_t, 5>;
@@ -39,8 +39,8 @@ class MultiplyWithCarry final : public AbstractRandomNumberGenerator<std::uint32
         seed();
     }
 
-    // The five words as a seed fills them, x[0] first, each continuing from the one before.
-    static constexpr Words fill(std::uint32_t seed) {
+    // The five words that a seed gives, x[0] first, each continuing from the one before.
+    static constexpr Words stateFromSeed(std::uint32_t seed) {
         Words words{};
         for (std::uint32_t& word : words) {
             seed = seed * 29943829u - 1u;
@@ -50,7 +50,7 @@ class MultiplyWithCarry final : public AbstractRandomNumberGenerator<std::uint32
     }
 
     void setSeed(std::uint32_t seed) override {
-        x = fill(seed);
+        x = stateFromSeed(seed);
         for (int i = 0; i < discardedDraws; ++i) {
             next();
         }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "generators/abstract_random_number_generator.h"
-#include "generators/keystream_reserve.h"
+#include "generators/bulk_reserve.h"
 #include "platform/random_source.h"
 
 namespace generators {
@@ -31,7 +31,7 @@ class SystemRandom final : public AbstractRandomNumberGenerator<std::uint8_t> {
     // Any amount, in requests of at most requestSize bytes.
     static void produce(unsigned char* bytes, std::size_t size);
 
-    KeystreamReserve<requestSize, 1> reserve_;
+    BulkReserve<requestSize, 1> reserve_;
 };
 
 }  // namespace generators

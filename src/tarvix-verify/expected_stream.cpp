@@ -15,24 +15,6 @@
 namespace verify {
 namespace {
 
-// The values are made in the same way as a worker's fill pass makes them: the generator's bulk
-// fill where it has one, which yields the values of single draws, else one get per value. Those
-// draw from a copy on the stack, whose state the compiler keeps in registers: the state of a
-// generator elsewhere in memory might be what the values overwrite, so it would be stored and
-// loaded again for every value, at a quarter of the speed.
-template <typename G>
-void fill(G& generator, typename G::ValueType* values, std::size_t count) {
-    if constexpr (generators::FillsInBulk<G>) {
-        generator.fillValues(values, static_cast<std::int64_t>(count));
-    } else {
-        G drawing = generator;
-        for (std::size_t i = 0; i < count; ++i) {
-            drawing.get(values[i]);
-        }
-        generator = drawing;
-    }
-}
-
 template <generators::RecordsItsState G>
 class Regenerated final : public ExpectedStream {
   public:
@@ -47,7 +29,7 @@ class Regenerated final : public ExpectedStream {
         std::vector<Value> discarded(batch);
         for (std::uint64_t left = skippedBytes / sizeof(Value); left > 0;) {
             const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, batch));
-            fill(generator_, discarded.data(), count);
+            fill(discarded.data(), count);
             left -= count;
         }
     }
@@ -58,7 +40,7 @@ class Regenerated final : public ExpectedStream {
         values_.resize(batch);
         while (!bytes.empty()) {
             if (unread_ == 0) {
-                fill(generator_, values_.data(), batch);
+                fill(values_.data(), batch);
                 unread_ = batch * sizeof(Value);
             }
             const std::size_t taken = std::min(bytes.size(), unread_);
@@ -70,6 +52,15 @@ class Regenerated final : public ExpectedStream {
     }
 
   private:
+    // The values as the worker's fill pass made them, from a copy of the generator on the stack:
+    // this one lives on the heap, where one get per value would store and load its state for
+    // every value.
+    void fill(Value* values, std::size_t count) {
+        G drawing = generator_;
+        generators::fillValuesFrom(drawing, values, static_cast<std::int64_t>(count));
+        generator_ = drawing;
+    }
+
     G generator_;
     std::vector<Value> values_;
     std::size_t unread_ = 0;

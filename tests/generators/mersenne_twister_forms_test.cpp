@@ -55,7 +55,7 @@ struct PlainTwister {
 // A generator at a filled block, whatever seed its construction drew.
 MersenneTwister filledGenerator(std::uint32_t seed) {
     MersenneTwister generator;
-    generator.fill(seed);
+    generator.fillStateFromSeed(seed);
     return generator;
 }
 

@@ -23,16 +23,16 @@ class MersenneTwisterTest : public ::testing::Test {
     MersenneTwister generator_;
 };
 
-struct KnownFill {
+struct KnownState {
     std::uint32_t seed;
     std::array<std::uint32_t, 3> firstWords;
 };
 
-class MersenneTwisterFill : public MersenneTwisterTest,
-                            public ::testing::WithParamInterface<KnownFill> {};
+class MersenneTwisterStateFromSeed : public MersenneTwisterTest,
+                                     public ::testing::WithParamInterface<KnownState> {};
 
-TEST_P(MersenneTwisterFill, FillsTheBlockFromTheSeedAndStartsAtItsFirstWord) {
-    generator_.fill(GetParam().seed);
+TEST_P(MersenneTwisterStateFromSeed, FillsTheBlockFromTheSeedAndStartsAtItsFirstWord) {
+    generator_.fillStateFromSeed(GetParam().seed);
 
     EXPECT_EQ(generator_.index, 0);
     const auto& words = GetParam().firstWords;
@@ -41,10 +41,10 @@ TEST_P(MersenneTwisterFill, FillsTheBlockFromTheSeedAndStartsAtItsFirstWord) {
     EXPECT_EQ(generator_.state[2], words[2]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, MersenneTwisterFill,
-                         ::testing::Values(KnownFill{0, {11577006, 2626523049, 3005207175}},
-                                           KnownFill{1, {12074901, 2626322183, 3005780489}}),
-                         bySeed<KnownFill>);
+INSTANTIATE_TEST_SUITE_P(Seeds, MersenneTwisterStateFromSeed,
+                         ::testing::Values(KnownState{0, {11577006, 2626523049, 3005207175}},
+                                           KnownState{1, {12074901, 2626322183, 3005780489}}),
+                         bySeed<KnownState>);
 
 struct KnownValues {
     std::uint32_t seed;
@@ -91,7 +91,7 @@ TEST_F(MersenneTwisterTest, EndsSetSeedAtIndexSixteenWhateverTheSeed) {
 // The 624 draws after a fill temper the filled words themselves; the block is regenerated at the
 // start of a draw that finds index at 624, and only then.
 TEST_F(MersenneTwisterTest, RegeneratesExactlyWhenTheBlockIsUsedUp) {
-    generator_.fill(7);
+    generator_.fillStateFromSeed(7);
     const Block filled = generator_.state;
     for (int i = 0; i < MersenneTwister::stateSize; ++i) {
         ASSERT_EQ(generator_.next(), MersenneTwister::temper(filled[i])) << "draw " << i;

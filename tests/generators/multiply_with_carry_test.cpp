@@ -13,23 +13,23 @@ namespace {
 using generators::MultiplyWithCarry;
 using Values = std::array<std::uint32_t, 4>;
 
-struct KnownFill {
+struct KnownState {
     std::uint32_t seed;
     MultiplyWithCarry::Words words;
 };
 
-class MultiplyWithCarryFill : public ::testing::TestWithParam<KnownFill> {};
+class MultiplyWithCarryStateFromSeed : public ::testing::TestWithParam<KnownState> {};
 
-TEST_P(MultiplyWithCarryFill, ContinuesEachWordFromTheOneBefore) {
-    EXPECT_EQ(MultiplyWithCarry::fill(GetParam().seed), GetParam().words);
+TEST_P(MultiplyWithCarryStateFromSeed, ContinuesEachWordFromTheOneBefore) {
+    EXPECT_EQ(MultiplyWithCarry::stateFromSeed(GetParam().seed), GetParam().words);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Seeds, MultiplyWithCarryFill,
-    ::testing::Values(KnownFill{0, {0xFFFFFFFF, 0xFE3717EA, 0x61010631, 0xE9F9EA04, 0x84B3D253}},
-                      KnownFill{MultiplyWithCarry::fixedSeed,
-                                {0x7B389A4A, 0x3B47B811, 0xB9F98164, 0xD8DA3D33, 0x94353D2E}}),
-    bySeed<KnownFill>);
+    Seeds, MultiplyWithCarryStateFromSeed,
+    ::testing::Values(KnownState{0, {0xFFFFFFFF, 0xFE3717EA, 0x61010631, 0xE9F9EA04, 0x84B3D253}},
+                      KnownState{MultiplyWithCarry::fixedSeed,
+                                 {0x7B389A4A, 0x3B47B811, 0xB9F98164, 0xD8DA3D33, 0x94353D2E}}),
+    bySeed<KnownState>);
 
 struct KnownValues {
     std::uint32_t seed;
@@ -38,7 +38,8 @@ struct KnownValues {
 
 class MultiplyWithCarryKnownAnswers : public ::testing::TestWithParam<KnownValues> {};
 
-// After the fill, 19 values are discarded: the first value delivered is the recurrence's 20th.
+// After the state is set from the seed, 19 values are discarded: the first value delivered is the
+// recurrence's 20th.
 TEST_P(MultiplyWithCarryKnownAnswers, DeliversTheKnownValuesAfterSetSeed) {
     testsupport::TestHooks hooks;
     hooks.fixSeeds({0x0BADF00D});
@@ -85,7 +86,8 @@ TEST(MultiplyWithCarry, EachStepIsTheSumAsTheRecurrenceWritesIt) {
     hooks.fixSeeds({0x0BADF00D});
     for (const MultiplyWithCarry::Words start :
          {MultiplyWithCarry::Words{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
-          MultiplyWithCarry::Words{0, 0, 0, 0xFFFFFFFF, 0}, MultiplyWithCarry::fill(0x12345678)}) {
+          MultiplyWithCarry::Words{0, 0, 0, 0xFFFFFFFF, 0},
+          MultiplyWithCarry::stateFromSeed(0x12345678)}) {
         MultiplyWithCarry generator;
         generator.x = start;
         MultiplyWithCarry::Words words = start;

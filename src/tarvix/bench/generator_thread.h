@@ -18,19 +18,6 @@
 
 namespace tarvix {
 
-// A fill pass: one get per element, first to last, or, for a generator that fills faster than value
-// by value (generators::FillsInBulk), its fillValues, which stores exactly the same values.
-template <typename G, typename T>
-inline void fillPass(G& generator, T* buffer, std::int64_t elementCount) {
-    if constexpr (generators::FillsInBulk<G>) {
-        generator.fillValues(buffer, elementCount);
-    } else {
-        for (std::int64_t i = 0; i < elementCount; ++i) {
-            generator.get(buffer[i]);
-        }
-    }
-}
-
 // A draw-only pass: as many values as the buffer would hold, each fully computed and then
 // dropped. Without the barrier the compiler would leave out whatever only shapes a discarded value
 // (the Mersenne Twister's tempering, the congruential generator's shift).
@@ -49,7 +36,7 @@ Interval timedPass(G& generator, ThreadParams<T>& params, std::int64_t elementCo
     {
         Stopwatch stopwatch(elapsed);
         if (params.writeToMemory) {
-            fillPass(generator, params.buffer, elementCount);
+            generators::fillValuesFrom(generator, params.buffer, elementCount);
         } else {
             drawPass(generator, elementCount);
         }

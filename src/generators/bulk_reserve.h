@@ -22,7 +22,7 @@ inline constexpr std::array<unsigned char, zeroInputSize> zeroInput{};
 // `produce(bytes, size)` must write the source's next `size` bytes; `size` is always a multiple
 // of UnitBytes, the amount the source can hand out without losing its place.
 template <std::size_t ReserveBytes, std::size_t UnitBytes>
-class KeystreamReserve {
+class BulkReserve {
     static_assert(ReserveBytes % UnitBytes == 0 && ReserveBytes % sizeof(std::uint64_t) == 0);
 
   public:

@@ -1,4 +1,4 @@
-#include "generators/keystream_reserve.h"
+#include "generators/bulk_reserve.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ struct CountingSource {
 
 constexpr std::size_t reserveBytes = 64;
 constexpr std::size_t unitBytes = 16;
-using Reserve = generators::KeystreamReserve<reserveBytes, unitBytes>;
+using Reserve = generators::BulkReserve<reserveBytes, unitBytes>;
 
 // The 32-bit values that single draws from the source's bytes make, in order.
 std::vector<std::uint32_t> valuesOfTheSource(std::size_t count) {
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Pattern{"AlternatingOddSizes", {7, -3, 9, -1, 15, -17, 1, 33}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(KeystreamReserve, LargeFillsGoStraightIntoTheBufferInOneRequest) {
+TEST(BulkReserve, LargeFillsGoStraightIntoTheBufferInOneRequest) {
     Reserve reserve;
     CountingSource source;
     std::vector<std::uint32_t> values(1000);
