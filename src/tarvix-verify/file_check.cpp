@@ -71,7 +71,8 @@ std::vector<std::unique_ptr<ExpectedStream>> prepareStreams(const FilePlan& plan
         for (std::size_t i = next++; i < count; i = next++) {
             const RecordedBuffer& buffer = plan.buffers[i];
             try {
-                streams[i] = expectedStream(buffer.generator, buffer.startState, plan.skippedBytes);
+                streams[i] =
+                    expectedStream(*buffer.generator, buffer.startState, plan.skippedBytes);
             } catch (...) {
                 failures[i] = std::current_exception();
             }
@@ -196,7 +197,7 @@ std::vector<FilePlan> planFiles(const CallRecord& record) {
             if (!offset) {
                 continue;
             }
-            plan->buffers.push_back({run.name, worker, *run.generator,
+            plan->buffers.push_back({run.name, worker, run.generator,
                                      run.workers[worker].startState, *offset, record.bufferBytes});
             plan->recordedEnd =
                 std::max(plan->recordedEnd.value_or(0), *offset + record.bufferBytes);
