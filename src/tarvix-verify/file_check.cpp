@@ -13,13 +13,14 @@
 
 #include "generators/generator_failure.h"
 #include "tarvix-verify/expected_stream.h"
+#include "tarvix/common/byte_counts.h"
 
 namespace verify {
 namespace {
 
 // What is read at a time: large enough for the block tests to share it out, small enough to
 // stay in the caches. Two of them, one being read while the other is checked.
-constexpr std::size_t chunkBytes = std::size_t{4} << 20;
+constexpr auto chunkBytes = static_cast<std::size_t>(4 * tarvix::bytesPerMByte);
 
 std::string systemReason() {
     return std::strerror(errno);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "generators/catalogue_entry.h"
 #include "platform/memory.h"
 #include "platform/output_file.h"
 #include "platform/system_info.h"
@@ -22,6 +23,7 @@
 #include "tarvix/bench/run_settings.h"
 #include "tarvix/bench/run_texts.h"
 #include "tarvix/bench/thread_params.h"
+#include "tarvix/common/byte_counts.h"
 #include "tarvix/common/program_failures.h"
 
 namespace tarvix {
@@ -58,7 +60,7 @@ void clearWriting();
 
 // The bytes of one write to a run's file at the most, so that an observer hears of the writing
 // while a large buffer goes out.
-inline constexpr std::int64_t writePieceBytes = std::int64_t{64} << 20;
+inline constexpr std::int64_t writePieceBytes = 64 * bytesPerMByte;
 
 // Prints the result line, ending the line that the label began.
 void printResult(const RunResult& result);
