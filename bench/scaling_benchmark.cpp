@@ -182,7 +182,8 @@ void workers(benchmark::State& state, WorkerBody body, Pages pages, int workerCo
         seconds += elapsed.count();
     }
     const double megabytes = static_cast<double>(state.iterations()) * workerCount * passes *
-                             static_cast<double>(bufferBytes) / static_cast<double>(tarvix::bytesPerMByte);
+                             static_cast<double>(bufferBytes) /
+                             static_cast<double>(tarvix::bytesPerMByte);
     state.counters["MByte/s"] = megabytes / seconds;
 }
 

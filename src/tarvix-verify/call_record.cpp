@@ -11,9 +11,10 @@
 namespace verify {
 namespace {
 
-const generators::CatalogueEntry* generatorLabelled(std::string_view label) {
-    const auto found =
-        std::ranges::find(generators::catalogue, label, &generators::CatalogueEntry::label);
+// The catalogue's entry whose `field` is `value`; null when none is.
+const generators::CatalogueEntry* entryWith(std::string_view generators::CatalogueEntry::*field,
+                                            std::string_view value) {
+    const auto found = std::ranges::find(generators::catalogue, value, field);
     return found != generators::catalogue.end() ? &*found : nullptr;
 }
 
@@ -99,7 +100,7 @@ RecordedWorker worker(const json::Value& entry, const std::string& where) {
 const generators::CatalogueEntry* generatorOf(const json::Value& entry, const RecordedRun& recorded,
                                               const std::string& where) {
     if (entry.member("run") == nullptr) {
-        return generatorLabelled(recorded.label);
+        return entryWith(&generators::CatalogueEntry::label, recorded.label);
     }
     const std::string& name = text(entry, "run", where);
     const generators::CatalogueEntry* generator = generatorOfRun(name);
@@ -165,9 +166,7 @@ std::pair<RecordedRun, bool> run(const json::Value& entry, std::size_t index) {
 }  // namespace
 
 const generators::CatalogueEntry* generatorOfRun(std::string_view name) {
-    const auto found =
-        std::ranges::find(generators::catalogue, name, &generators::CatalogueEntry::name);
-    return found != generators::catalogue.end() ? &*found : nullptr;
+    return entryWith(&generators::CatalogueEntry::name, name);
 }
 
 bool isPlainFileName(std::string_view name) {
