@@ -31,10 +31,11 @@
 #include "ratio_reporter.h"
 #include "reference_loops.h"
 #include "tarvix/bench/generator_thread.h"
+#include "tarvix/common/byte_counts.h"
 
 namespace {
 
-constexpr std::int64_t bufferBytes = std::int64_t{64} << 20;
+constexpr std::int64_t bufferBytes = 64 * tarvix::bytesPerMByte;
 
 // The one buffer that every benchmark fills, touched once so that no benchmark pays for its
 // first page faults.

@@ -32,10 +32,11 @@
 #include "platform/memory.h"
 #include "reference_loops.h"
 #include "tarvix/bench/generator_thread.h"
+#include "tarvix/common/byte_counts.h"
 
 namespace {
 
-constexpr std::int64_t bufferBytes = std::int64_t{32} << 20;
+constexpr std::int64_t bufferBytes = 32 * tarvix::bytesPerMByte;
 constexpr int passes = 4;
 constexpr int maxWorkers = 8;
 
@@ -182,7 +183,8 @@ void workers(benchmark::State& state, WorkerBody body, Pages pages, int workerCo
         seconds += elapsed.count();
     }
     const double megabytes = static_cast<double>(state.iterations()) * workerCount * passes *
-                             static_cast<double>(bufferBytes) / (1024.0 * 1024.0);
+                             static_cast<double>(bufferBytes) /
+                             static_cast<double>(tarvix::bytesPerMByte);
     state.counters["MByte/s"] = megabytes / seconds;
 }
 

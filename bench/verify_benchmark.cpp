@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "tarvix-verify/file_statistics.h"
+#include "tarvix/common/byte_counts.h"
 
 namespace {
 
 // 4 MiB, what the file check reads at a time.
 const std::vector<std::uint8_t>& randomBytes() {
     static const std::vector<std::uint8_t> bytes = [] {
-        std::vector<std::uint8_t> made(std::size_t{4} << 20);
+        std::vector<std::uint8_t> made(static_cast<std::size_t>(4 * tarvix::bytesPerMByte));
         std::mt19937_64 random(24);
         for (std::uint8_t& byte : made) {
             byte = static_cast<std::uint8_t>(random());

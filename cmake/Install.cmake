@@ -29,9 +29,10 @@ endforeach()
 
 # Programs written as scripts, installed beside the two programs: list their sources here.
 set(tarvix_installed_scripts)
-# tarvix-plot draws the result files; a Python program for Debian's python3-matplotlib.
+# tarvix-plot draws the result files; a Python program for Debian's python3-matplotlib, as the
+# build writes it (src/tarvix-plot).
 if(NOT WIN32)
-  list(APPEND tarvix_installed_scripts ${PROJECT_SOURCE_DIR}/src/tarvix-plot/tarvix-plot)
+  list(APPEND tarvix_installed_scripts ${TARVIX_PLOT_SCRIPT})
 endif()
 foreach(script IN LISTS tarvix_installed_scripts)
   install(PROGRAMS ${script} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)

@@ -1,48 +1,21 @@
 #include "tarvix-verify/call_record.h"
 
-#include <array>
+#include <algorithm>
 #include <charconv>
+#include <utility>
 
+#include "generators/catalogue.h"
 #include "tarvix-verify/json_value.h"
+#include "tarvix/common/byte_counts.h"
 
 namespace verify {
 namespace {
 
-constexpr std::uint64_t mbyte = 1048576;
-
-// The runs of tarvix by their labels: the file each writes (none for the dummy) and the
-// generator of those that record their start states. tarvix names the file of a recording run
-// itself; the others' names are the program's fixed ones.
-struct KnownRun {
-    std::string_view label;
-    std::string_view file;
-    std::optional<Generator> generator;
-};
-constexpr std::array<KnownRun, 15> knownRuns = {{
-    {"Dummy Byte", "", std::nullopt},
-    {"Marsaglia", "mwc.dat", Generator::multiplyWithCarry},
-    {"MCG", "mcg.dat", Generator::congruential},
-    {"Mersenne-Twister", "mt.dat", Generator::mersenneTwister},
-    {"tarvix16", "tarvix16.dat", std::nullopt},
-    {"tarvix32", "tarvix32.dat", std::nullopt},
-    {"tarvix64", "tarvix64.dat", std::nullopt},
-    {"getrandom", "getrandom.dat", std::nullopt},
-    {"ChaCha20", "chacha20.dat", std::nullopt},
-    {"AES-128-CTR", "aes128ctr.dat", std::nullopt},
-    {"xoshiro256**", "xoshiro256.dat", Generator::xoshiro256},
-    {"PCG64", "pcg64.dat", Generator::pcg64},
-    {"tarvixseed16", "tarvixseed16.dat", std::nullopt},
-    {"tarvixseed32", "tarvixseed32.dat", std::nullopt},
-    {"tarvixseed64", "tarvixseed64.dat", std::nullopt},
-}};
-
-const KnownRun* knownRun(std::string_view label) {
-    for (const KnownRun& run : knownRuns) {
-        if (run.label == label) {
-            return &run;
-        }
-    }
-    return nullptr;
+// The catalogue's entry whose `field` is `value`; null when none is.
+const generators::CatalogueEntry* entryWith(std::string_view generators::CatalogueEntry::*field,
+                                            std::string_view value) {
+    const auto found = std::ranges::find(generators::catalogue, value, field);
+    return found != generators::catalogue.end() ? &*found : nullptr;
 }
 
 [[noreturn]] void refuse(const std::string& reason) {
@@ -122,34 +95,61 @@ RecordedWorker worker(const json::Value& entry, const std::string& where) {
     return recorded;
 }
 
-RecordedRun run(const json::Value& entry, std::size_t index) {
-    const std::string where = "benchmarks[" + std::to_string(index) + "].";
-    RecordedRun recorded;
-    recorded.name = text(entry, "name", where);
-    recorded.label = text(entry, "label", where);
-    recorded.threads = wholeNumber(entry, "threads", where);
-    const KnownRun* known = knownRun(recorded.label);
+// The generator of the entry's run: the one its "run" names, or in an older entry, which names
+// none, the one of its label; null when tarvix-verify knows no such run.
+const generators::CatalogueEntry* generatorOf(const json::Value& entry, const RecordedRun& recorded,
+                                              const std::string& where) {
+    if (entry.member("run") == nullptr) {
+        return entryWith(&generators::CatalogueEntry::label, recorded.label);
+    }
+    const std::string& name = text(entry, "run", where);
+    const generators::CatalogueEntry* generator = generatorOfRun(name);
+    if (generator != nullptr && generator->label != recorded.label) {
+        refuse("\"" + where + "run\" nennt den Lauf " + name + ", dessen Label nicht \"" +
+               recorded.label + "\" ist");
+    }
+    return generator;
+}
+
+// The run's file: the one the entry names, none where it names null; in an older entry, which
+// names none, the file of its run. Whether the file is known at all.
+bool readFile(const json::Value& entry, const generators::CatalogueEntry* generator,
+              RecordedRun& recorded, const std::string& where) {
     if (const json::Value* file = entry.member("file")) {
-        if (file->asString() == nullptr) {
-            refuse("\"" + where + "file\" ist keine Zeichenkette");
+        if (!file->isNull() && file->asString() == nullptr) {
+            refuse("\"" + where + "file\" ist weder null noch eine Zeichenkette");
         }
-        recorded.file = *file->asString();
-    } else if (known != nullptr) {
-        recorded.file = known->file;
+        recorded.file = file->isNull() ? "" : *file->asString();
+    } else if (generator != nullptr) {
+        recorded.file = generator->fileName;
+    } else {
+        return false;
     }
     if (!recorded.file.empty() && !isPlainFileName(recorded.file)) {
         refuse("\"" + where + "file\" nennt \"" + recorded.file +
                "\", keine Datei im Verzeichnis des Aufrufs");
     }
+    return true;
+}
+
+// The run of the entry, and whether its file is known.
+std::pair<RecordedRun, bool> run(const json::Value& entry, std::size_t index) {
+    const std::string where = "benchmarks[" + std::to_string(index) + "].";
+    RecordedRun recorded;
+    recorded.name = text(entry, "name", where);
+    recorded.label = text(entry, "label", where);
+    recorded.threads = wholeNumber(entry, "threads", where);
+    const generators::CatalogueEntry* generator = generatorOf(entry, recorded, where);
+    const bool fileKnown = readFile(entry, generator, recorded, where);
     if (entry.member("workers") != nullptr) {
-        if (known == nullptr || !known->generator) {
+        if (generator == nullptr || !generator->recordsItsState()) {
             refuse("\"" + where + "workers\": den Generator von \"" + recorded.label +
                    "\" kennt tarvix-verify nicht");
         }
         if (recorded.file.empty()) {
             refuse("\"" + where + "file\" fehlt");
         }
-        recorded.generator = known->generator;
+        recorded.generator = generator;
         const auto& workers = elements(entry, "workers", where);
         if (workers.size() != recorded.threads) {
             refuse("\"" + where + "workers\" nennt " + std::to_string(workers.size()) +
@@ -160,10 +160,14 @@ RecordedRun run(const json::Value& entry, std::size_t index) {
                 worker(workers[i], where + "workers[" + std::to_string(i) + "]."));
         }
     }
-    return recorded;
+    return {std::move(recorded), fileKnown};
 }
 
 }  // namespace
+
+const generators::CatalogueEntry* generatorOfRun(std::string_view name) {
+    return entryWith(&generators::CatalogueEntry::name, name);
+}
 
 bool isPlainFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
@@ -196,17 +200,17 @@ CallRecord readCallRecord(std::string_view text) {
                "iterations\" liegt nicht über 0 "
                "oder ist zu groß");
     }
-    record.bufferBytes = bufferMbyte * mbyte;
+    record.bufferBytes = bufferMbyte * static_cast<std::uint64_t>(tarvix::bytesPerMByte);
     record.append = truth(settings, "append", where);
     record.wroteFiles =
         truth(settings, "write_to_file", where) && truth(settings, "write_to_memory", where);
 
     const auto& benchmarks = elements(document, "benchmarks", "");
     for (std::size_t i = 0; i < benchmarks.size(); ++i) {
-        RecordedRun recorded = run(benchmarks[i], i);
+        auto [recorded, fileKnown] = run(benchmarks[i], i);
         if (!recorded.file.empty()) {
             record.runs.push_back(std::move(recorded));
-        } else if (knownRun(recorded.label) == nullptr) {
+        } else if (!fileKnown) {
             record.runsWithoutKnownFile.push_back(recorded.label);
         }
     }

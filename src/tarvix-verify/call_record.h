@@ -10,10 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace verify {
+#include "generators/catalogue_entry.h"
 
-// The generators whose streams tarvix-verify makes anew, by the labels of their runs.
-enum class Generator { multiplyWithCarry, congruential, mersenneTwister, xoshiro256, pcg64 };
+namespace verify {
 
 struct RecordedWorker {
     // Where the run wrote this worker's buffer; none when it wrote no file.
@@ -28,8 +27,9 @@ struct RecordedRun {
     std::uint64_t threads = 0;
     // The run's file, a plain name in the call's directory.
     std::string file;
-    // The generator of a run that recorded its workers' start states, and those.
-    std::optional<Generator> generator;
+    // The generator of a run that recorded its workers' start states (null for the others), and
+    // those.
+    const generators::CatalogueEntry* generator = nullptr;
     std::vector<RecordedWorker> workers;
 };
 
@@ -51,8 +51,14 @@ class RecordError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The record in the text of a result file. Throws RecordError.
+// The record in the text of a result file. Throws RecordError. An entry is the run that its
+// "run" names; an entry of an older tarvix, which names none, the run of its label. Its file is
+// the one it names, and for an older entry that names none its run's.
 CallRecord readCallRecord(std::string_view text);
+
+// The generator of tarvix's run `name`, as a result entry's "run" names it; null for a name that
+// no run has.
+const generators::CatalogueEntry* generatorOfRun(std::string_view name);
 
 // Whether `name` is a plain file name, as tarvix writes them into its directory: nothing that
 // leads elsewhere (no separator, not "." or "..").

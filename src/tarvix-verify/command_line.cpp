@@ -1,6 +1,53 @@
 #include "tarvix-verify/command_line.h"
 
+#include <algorithm>
+
+#include "generators/catalogue.h"
+
 namespace verify {
+namespace {
+
+// The widest line of the help, in characters; the generated lines stay within it.
+constexpr std::size_t helpColumns = 81;
+
+std::size_t characters(std::string_view utf8) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        utf8, [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
+}
+
+// One point of the help's list: "  - " before its first line, four blanks before the others,
+// each line as many words as fit within helpColumns.
+std::string listPoint(std::string_view text) {
+    std::string lines = "  -";
+    std::size_t column = characters(lines);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        if (column + 1 + characters(word) > helpColumns) {
+            lines += "\n   ";
+            column = 3;
+        }
+        lines += ' ';
+        lines += word;
+        column += 1 + characters(word);
+        at = end + 1;
+    }
+    return lines + "\n";
+}
+
+// The labels of the runs whose streams tarvix-verify makes anew, in run order.
+std::string recordedGenerators() {
+    std::string labels;
+    for (const generators::CatalogueEntry& generator : generators::catalogue) {
+        if (generator.recordsItsState()) {
+            labels += labels.empty() ? "" : ", ";
+            labels += generator.label;
+        }
+    }
+    return labels;
+}
+
+}  // namespace
 
 std::variant<CommandLine, CommandLineError> readCommandLine(
     const std::vector<std::string>& arguments) {
@@ -52,9 +99,9 @@ std::string helpText() {
            "       tarvix-verify --help | --version\n"
            "\n"
            "Prüft die Dateien eines Aufrufs von tarvix, dessen Ergebnisdatei (tarvix --json)\n"
-           "ERGEBNISDATEI ist, im VERZEICHNIS (Vorgabe: das aktuelle):\n"
-           "  - jeder aufgezeichnete Strom (Marsaglia, MCG, Mersenne-Twister, xoshiro256**,\n"
-           "    PCG64) wird aus seinem Startzustand neu erzeugt und Byte für Byte verglichen;\n"
+           "ERGEBNISDATEI ist, im VERZEICHNIS (Vorgabe: das aktuelle):\n" +
+           listPoint("jeder aufgezeichnete Strom (" + recordedGenerators() +
+                     ") wird aus seinem Startzustand neu erzeugt und Byte für Byte verglichen;") +
            "  - jede Datei durchläuft die Tests von FIPS 140-2 je 20000 Bit wie bei rngtest\n"
            "    und die Kennzahlen von ent: Chi-Quadrat, serielle Korrelation, Entropie.\n"
            "Eine Zeile je Datei; Exit-Code 0, wenn alle bestehen, 1 sonst, 2 bei falschem\n"

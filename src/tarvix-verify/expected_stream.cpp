@@ -5,12 +5,9 @@
 #include <vector>
 
 #include "generators/bulk_fill.h"
-#include "generators/mersenne_twister.h"
-#include "generators/multiplicative_congruential.h"
-#include "generators/multiply_with_carry.h"
-#include "generators/pcg64.h"
+#include "generators/catalogue.h"
 #include "generators/recorded_state.h"
-#include "generators/xoshiro256.h"
+#include "tarvix/common/byte_counts.h"
 
 namespace verify {
 namespace {
@@ -19,8 +16,9 @@ template <generators::RecordsItsState G>
 class Regenerated final : public ExpectedStream {
   public:
     using Value = typename G::ValueType;
-    // Values made at a time: a MiB.
-    static constexpr std::size_t batch = (std::size_t{1} << 20) / sizeof(Value);
+    // Values made at a time: a MByte.
+    static constexpr std::size_t batch =
+        static_cast<std::size_t>(tarvix::bytesPerMByte) / sizeof(Value);
 
     Regenerated(std::span<const std::uint64_t> state, std::uint64_t skippedBytes) {
         if (!generator_.restoreStateWords(state)) {
@@ -66,46 +64,46 @@ class Regenerated final : public ExpectedStream {
     std::size_t unread_ = 0;
 };
 
+using MakeStream = std::unique_ptr<ExpectedStream> (*)(std::span<const std::uint64_t> state,
+                                                       std::uint64_t skippedBytes);
+
 template <typename G>
 std::unique_ptr<ExpectedStream> made(std::span<const std::uint64_t> state,
                                      std::uint64_t skippedBytes) {
     return std::make_unique<Regenerated<G>>(state, skippedBytes);
 }
 
-}  // namespace
-
-std::size_t valueBytes(Generator generator) {
-    switch (generator) {
-        case Generator::multiplyWithCarry:
-            return sizeof(generators::MultiplyWithCarry::ValueType);
-        case Generator::congruential:
-            return sizeof(generators::MultiplicativeCongruential<1>::ValueType);
-        case Generator::mersenneTwister:
-            return sizeof(generators::MersenneTwister::ValueType);
-        case Generator::xoshiro256:
-            return sizeof(generators::Xoshiro256StarStar::ValueType);
-        case Generator::pcg64:
-            return sizeof(generators::Pcg64::ValueType);
+// The maker of G's streams; none for a generator whose state stays unrecorded, of which
+// tarvix-verify holds no code.
+template <typename G>
+constexpr MakeStream makerOf() {
+    if constexpr (generators::RecordsItsState<G>) {
+        return &made<G>;
+    } else {
+        return nullptr;
     }
-    return 1;
 }
 
-std::unique_ptr<ExpectedStream> expectedStream(Generator generator,
+struct StreamMaker {
+    std::string_view runName;
+    MakeStream make;
+};
+
+constexpr auto streamMakers =
+    generators::describeCatalogue([]<typename G>(const generators::Listed<G>& listed) {
+        return StreamMaker{listed.entry.name, makerOf<G>()};
+    });
+
+}  // namespace
+
+std::unique_ptr<ExpectedStream> expectedStream(const generators::CatalogueEntry& generator,
                                                std::span<const std::uint64_t> state,
                                                std::uint64_t skippedBytes) {
-    switch (generator) {
-        case Generator::multiplyWithCarry:
-            return made<generators::MultiplyWithCarry>(state, skippedBytes);
-        case Generator::congruential:
-            return made<generators::MultiplicativeCongruential<1>>(state, skippedBytes);
-        case Generator::mersenneTwister:
-            return made<generators::MersenneTwister>(state, skippedBytes);
-        case Generator::xoshiro256:
-            return made<generators::Xoshiro256StarStar>(state, skippedBytes);
-        case Generator::pcg64:
-            return made<generators::Pcg64>(state, skippedBytes);
+    const auto maker = std::ranges::find(streamMakers, generator.name, &StreamMaker::runName);
+    if (maker == streamMakers.end() || maker->make == nullptr) {
+        throw StateError("kein Generator mit aufgezeichnetem Zustand");
     }
-    throw StateError("unbekannter Generator");
+    return maker->make(state, skippedBytes);
 }
 
 }  // namespace verify

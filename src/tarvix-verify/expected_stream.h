@@ -8,7 +8,7 @@
 #include <span>
 #include <stdexcept>
 
-#include "tarvix-verify/call_record.h"
+#include "generators/catalogue_entry.h"
 
 namespace verify {
 
@@ -25,13 +25,11 @@ class StateError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The value size of the generator's values, in bytes.
-std::size_t valueBytes(Generator generator);
-
-// The stream of `generator` from `state` on, less its first `skippedBytes` (a whole number of
-// values). Throws StateError, and generators::GeneratorSourceFailure when the generator cannot be
-// built (it seeds itself before it takes the state).
-std::unique_ptr<ExpectedStream> expectedStream(Generator generator,
+// The stream of `generator`, a generator of the catalogue that records its state, from `state`
+// on, less its first `skippedBytes` (a whole number of values). Throws StateError, also for a
+// generator that records no state, and generators::GeneratorSourceFailure when the generator
+// cannot be built (it seeds itself before it takes the state).
+std::unique_ptr<ExpectedStream> expectedStream(const generators::CatalogueEntry& generator,
                                                std::span<const std::uint64_t> state,
                                                std::uint64_t skippedBytes);
 

@@ -13,13 +13,14 @@
 
 #include "generators/generator_failure.h"
 #include "tarvix-verify/expected_stream.h"
+#include "tarvix/common/byte_counts.h"
 
 namespace verify {
 namespace {
 
 // What is read at a time: large enough for the block tests to share it out, small enough to
 // stay in the caches. Two of them, one being read while the other is checked.
-constexpr std::size_t chunkBytes = std::size_t{4} << 20;
+constexpr auto chunkBytes = static_cast<std::size_t>(4 * tarvix::bytesPerMByte);
 
 std::string systemReason() {
     return std::strerror(errno);
@@ -71,7 +72,8 @@ std::vector<std::unique_ptr<ExpectedStream>> prepareStreams(const FilePlan& plan
         for (std::size_t i = next++; i < count; i = next++) {
             const RecordedBuffer& buffer = plan.buffers[i];
             try {
-                streams[i] = expectedStream(buffer.generator, buffer.startState, plan.skippedBytes);
+                streams[i] =
+                    expectedStream(*buffer.generator, buffer.startState, plan.skippedBytes);
             } catch (...) {
                 failures[i] = std::current_exception();
             }
@@ -196,7 +198,7 @@ std::vector<FilePlan> planFiles(const CallRecord& record) {
             if (!offset) {
                 continue;
             }
-            plan->buffers.push_back({run.name, worker, *run.generator,
+            plan->buffers.push_back({run.name, worker, run.generator,
                                      run.workers[worker].startState, *offset, record.bufferBytes});
             plan->recordedEnd =
                 std::max(plan->recordedEnd.value_or(0), *offset + record.bufferBytes);

@@ -19,7 +19,8 @@ namespace verify {
 struct RecordedBuffer {
     std::string run;
     std::size_t worker = 0;
-    Generator generator = Generator::multiplyWithCarry;
+    // A generator that records its state.
+    const generators::CatalogueEntry* generator = nullptr;
     std::vector<std::uint64_t> startState;
     std::uint64_t offset = 0;
     std::uint64_t bytes = 0;

@@ -98,62 +98,39 @@ void Value::add(std::string key, Value value) {
     members_.emplace_back(std::move(key), std::move(value));
 }
 
-namespace {
-
-void appendIndented(std::string& out, int depth) {
-    out += '\n';
-    out.append(static_cast<std::size_t>(2 * depth), ' ');
-}
-
-}  // namespace
-
 std::string Value::text() const {
-    std::string out;
-    write(out, 0);
-    out += '\n';
-    return out;
+    tarvix::JsonText json;
+    writeTo(json, {});
+    return json.text();
 }
 
-void Value::write(std::string& out, int depth) const {
-    const Value& value = *this;
-    switch (value.kind_) {
+void Value::writeTo(tarvix::JsonText& json, std::string_view key) const {
+    switch (kind_) {
         case Kind::null:
-            out += "null";
+            json.null(key);
             return;
         case Kind::boolean:
-            out += value.truth_ ? "true" : "false";
+            json.value(key, truth_);
             return;
         case Kind::number:
-            out += value.text_;
+            json.numberText(key, text_);
             return;
         case Kind::string:
-            out += tarvix::jsonString(value.text_);
+            json.value(key, std::string_view(text_));
             return;
         case Kind::array:
-            out += '[';
-            for (std::size_t i = 0; i < value.elements_.size(); ++i) {
-                out += i == 0 ? "" : ",";
-                appendIndented(out, depth + 1);
-                value.elements_[i].write(out, depth + 1);
+            json.beginArray(key);
+            for (const Value& element : elements_) {
+                element.writeTo(json, {});
             }
-            if (!value.elements_.empty()) {
-                appendIndented(out, depth);
-            }
-            out += ']';
+            json.endArray();
             return;
         case Kind::object:
-            out += '{';
-            for (std::size_t i = 0; i < value.members_.size(); ++i) {
-                out += i == 0 ? "" : ",";
-                appendIndented(out, depth + 1);
-                out += tarvix::jsonString(value.members_[i].first);
-                out += ": ";
-                value.members_[i].second.write(out, depth + 1);
+            json.beginObject(key);
+            for (const auto& [name, member] : members_) {
+                member.writeTo(json, name);
             }
-            if (!value.members_.empty()) {
-                appendIndented(out, depth);
-            }
-            out += '}';
+            json.endObject();
             return;
     }
 }

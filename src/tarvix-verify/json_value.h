@@ -1,5 +1,6 @@
 // JSON text (RFC 8259) as a tree of values: a reader, strict, so that a damaged file is refused
-// rather than half read, and a writer for the findings.
+// rather than half read, and the text of a tree for the findings, written by the programs' one
+// writer (tarvix/common/json_text.h).
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "tarvix/common/json_text.h"
 
 namespace verify::json {
 
@@ -47,7 +50,9 @@ class Value {
     std::string text() const;
 
   private:
-    void write(std::string& out, int depth) const;
+    // This value as the member `key` of the object being written, or as an element or the
+    // document, where the key is not written.
+    void writeTo(tarvix::JsonText& json, std::string_view key) const;
 
     Kind kind_ = Kind::null;
     bool truth_ = false;

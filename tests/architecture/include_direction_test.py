@@ -18,6 +18,7 @@ ALLOWED = {
     "generators": {"generators", "platform"},
     "tarvixck": {"tarvixck", "generators", "platform"},
     "tarvix-verify": {"tarvix-verify", "tarvix/common", "generators", "platform"},
+    "tarvix-plot": {"tarvix-plot", "generators", "platform"},
     "tarvix/common": {"tarvix/common", "generators", "platform"},
     "tarvix/bench": {"tarvix/bench", "tarvix/common", "generators", "platform"},
     "tarvix/plan": {"tarvix/plan", "tarvix/bench", "tarvix/common", "generators", "platform"},

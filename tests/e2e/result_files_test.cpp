@@ -17,6 +17,8 @@ using e2e::withResultsMasked;
 struct ExpectedEntry {
     int threads;
     std::string label;
+    std::string name;
+    std::string fileName;
 };
 
 // Every run of the program, in run order, for the thread counts given.
@@ -24,7 +26,7 @@ std::vector<ExpectedEntry> expectedEntries(const std::vector<int>& threadCounts)
     std::vector<ExpectedEntry> entries;
     for (const int threads : threadCounts) {
         for (const e2e::ExpectedRun& run : e2e::expectedRuns(e2e::onThisMachine(false, false))) {
-            entries.push_back({threads, run.label});
+            entries.push_back({threads, run.label, run.name, run.fileName});
         }
     }
     return entries;
@@ -66,6 +68,12 @@ TEST_F(ResultFiles, ConsoleUnchangedAndEveryRunIsARowAndAnEntry) {
             "\"name\": \"" + r.label + "/threads:" + std::to_string(r.threads) + "\"";
         at = json.find(name, at);
         ASSERT_NE(at, std::string::npos) << name;
+        // The entry names its run and its file, null for the run without one.
+        const std::string entry = json.substr(at, json.find("\"name\"", at + 1) - at);
+        EXPECT_NE(entry.find("\"run\": \"" + r.name + "\","), std::string::npos) << entry;
+        const std::string fileMember =
+            r.fileName.empty() ? "\"file\": null" : "\"file\": \"" + r.fileName + "\"";
+        EXPECT_NE(entry.find(fileMember), std::string::npos) << entry;
     }
 }
 

@@ -219,6 +219,13 @@ class RealCall(unittest.TestCase):
         self.assertEqual(axis_scale(rates_and_heights(svg, self.rates)), expected)
         self.assertIn("Threads", svg_texts(svg))
 
+    def test_the_json_dashes_the_hardware_and_seed_runs_by_their_instruction(self):
+        result = plot(self.directory.name, "r.json", "-o", "r.svg")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for name, g in line_groups(self.path("r.svg")).items():
+            dashed = "stroke-dasharray" in ElementTree.tostring(g, encoding="unicode")
+            self.assertEqual(dashed, name in DASHED_RUNS, name)
+
     def test_two_files_of_two_machines_are_drawn_together_each_named_by_host_and_date(self):
         with open(self.path("r.csv"), encoding="utf-8") as stream:
             other = re.sub(r"(?m)^# host: .*$", "# host: zweiter", stream.read())
@@ -266,6 +273,26 @@ class Fixtures(unittest.TestCase):
         # On a log2 axis 1, 2 and 8 are 1 and 2 octaves apart.
         xs = [x for x, _ in data_points(lines["Marsaglia"])]
         self.assertAlmostEqual((xs[2] - xs[1]) / (xs[1] - xs[0]), 2.0, places=3)
+
+    def test_an_entry_that_names_its_instruction_is_dashed_by_it_not_by_its_label(self):
+        # The labels are those of no run and of a hardware run, against what the entries say;
+        # the last entry names no instruction, as in the files of earlier versions.
+        fixture(self.path("r.json"), "AMD EPYC", "vm",
+                [("Zukunft", 1, 10), ("tarvix64", 1, 100), ("Marsaglia", 1, 1000),
+                 ("tarvixseed32", 1, 20)])
+        with open(self.path("r.json"), encoding="utf-8") as stream:
+            document = json.load(stream)
+        for entry, instruction in zip(document["benchmarks"],
+                                      ("hardware_seed", "none", "none")):
+            entry["instruction"] = instruction
+        with open(self.path("r.json"), "w", encoding="utf-8") as stream:
+            json.dump(document, stream)
+        result = plot(self.directory.name, "r.json", "-o", "r.svg")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        dashed = {name: "stroke-dasharray" in ElementTree.tostring(g, encoding="unicode")
+                  for name, g in line_groups(self.path("r.svg")).items()}
+        self.assertEqual(dashed, {"Zukunft": True, "tarvix64": False, "Marsaglia": False,
+                                  "tarvixseed32": True})
 
     def test_the_rate_axis_is_logarithmic_beyond_a_span_of_20_unless_forced(self):
         cases = [  # rates at 1, 2, 4 and 8 threads, --rate-axis, the scale expected

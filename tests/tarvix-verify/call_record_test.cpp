@@ -44,7 +44,8 @@ TEST(CallRecord, ReadsTheSettingsAndEveryRunThatWroteAFile) {
     const RecordedRun& recorded = record.runs[0];
     EXPECT_EQ(recorded.name, "Mersenne-Twister/threads:1");
     EXPECT_EQ(recorded.file, "mt.dat");
-    EXPECT_EQ(recorded.generator, Generator::mersenneTwister);
+    ASSERT_NE(recorded.generator, nullptr);
+    EXPECT_EQ(recorded.generator->name, "mt");
     ASSERT_EQ(recorded.workers.size(), 1u);
     EXPECT_EQ(recorded.workers[0].fileOffset, 0u);
     EXPECT_EQ(recorded.workers[0].startState,
@@ -54,6 +55,34 @@ TEST(CallRecord, ReadsTheSettingsAndEveryRunThatWroteAFile) {
     EXPECT_EQ(record.runs[1].file, "chacha20.dat");
     EXPECT_FALSE(record.runs[1].generator);
     EXPECT_TRUE(record.runs[1].workers.empty());
+}
+
+// The entries of a tarvix that names each entry's run and file: the run decides the generator
+// and the file is the one named, whatever the label's run writes; a null file is none, and a run
+// that tarvix-verify does not know is read with the file it names, not reported as unknown.
+TEST(CallRecord, TheNamedRunAndFileDecideWhereTheEntryNamesThem) {
+    const std::string renamed =
+        R"({"name": "Marsaglia/threads:1", "label": "Marsaglia", "run": "mwc", "threads": 1,
+            "file": "renamed.dat", "workers": [{"file_offset": 0,
+            "start_state": ["1", "2", "3", "4", "5"]}]})";
+    const std::string dummyWithoutFile =
+        R"({"name": "Dummy Byte/threads:1", "label": "Dummy Byte", "run": "dummy",
+            "threads": 1, "file": null})";
+    const std::string laterRun =
+        R"({"name": "later/threads:1", "label": "later", "run": "later", "threads": 1,
+            "file": "later.dat"})";
+    const std::string laterRunWithoutFile =
+        R"({"name": "quiet/threads:1", "label": "quiet", "run": "quiet", "threads": 1,
+            "file": null})";
+    const CallRecord record = readCallRecord(
+        resultFile(renamed + "," + dummyWithoutFile + "," + laterRun + "," + laterRunWithoutFile));
+    ASSERT_EQ(record.runs.size(), 2u);
+    EXPECT_EQ(record.runs[0].file, "renamed.dat");
+    ASSERT_NE(record.runs[0].generator, nullptr);
+    EXPECT_EQ(record.runs[0].generator->name, "mwc");
+    EXPECT_EQ(record.runs[1].file, "later.dat");
+    EXPECT_EQ(record.runs[1].generator, nullptr);
+    EXPECT_TRUE(record.runsWithoutKnownFile.empty());
 }
 
 TEST(CallRecord, NoWriteMeansNoFilesAndAnUnknownRunIsNamed) {
@@ -95,6 +124,16 @@ TEST(CallRecord, RefusesAResultFileThatDoesNotSayWhatItNeeds) {
         {resultFile(goodRun).replace(resultFile(goodRun).find("Mersenne-Twister\", \"threads"), 16,
                                      "Twister"),
          "den Generator von \"Twister\" kennt tarvix-verify nicht"},
+        {resultFile(goodRun).replace(resultFile(goodRun).find("\"file\""), 0, "\"run\": 7, "),
+         "\"benchmarks[0].run\" ist keine Zeichenkette"},
+        // A run whose label is another run's: which generator made the file is unclear.
+        {resultFile(goodRun).replace(resultFile(goodRun).find("\"file\""), 0, "\"run\": \"mwc\", "),
+         "\"benchmarks[0].run\" nennt den Lauf mwc, dessen Label nicht \"Mersenne-Twister\" ist"},
+        {resultFile(goodRun).replace(resultFile(goodRun).find("\"mt.dat\""), 8, "7"),
+         "\"benchmarks[0].file\" ist weder null noch eine Zeichenkette"},
+        // A run with recorded states but no file to compare them with.
+        {resultFile(goodRun).replace(resultFile(goodRun).find("\"mt.dat\""), 8, "null"),
+         "\"benchmarks[0].file\" fehlt"},
     };
     for (const Case& c : cases) {
         try {

@@ -1,6 +1,6 @@
-// A file against its recorded workers: each of the five generators' streams made anew from a
-// start state and compared with a file written as a worker writes it, and what a changed,
-// short or longer file, a refused state or a missing file give.
+// A file against its recorded workers: the stream of each generator that records its state, made
+// anew from a start state and compared with a file written as a worker writes it, and what a
+// changed, short or longer file, a refused state or a missing file give.
 #include "tarvix-verify/file_check.h"
 
 #include <gtest/gtest.h>
@@ -8,15 +8,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "generators/catalogue.h"
 #include "generators/mersenne_twister.h"
 #include "generators/multiplicative_congruential.h"
 #include "generators/multiply_with_carry.h"
 #include "generators/pcg64.h"
 #include "generators/xoshiro256.h"
 #include "support/process.h"
+#include "tarvix-verify/expected_stream.h"
 #include "tarvix-verify/report.h"
 
 namespace {
@@ -47,17 +50,18 @@ WrittenWorker writeWorker(std::size_t bufferBytes, int passes) {
 }
 
 struct Case {
-    Generator generator;
+    // The run of tarvix whose generator it is.
+    const char* run;
     WrittenWorker (*write)(std::size_t, int);
     const char* name;
 };
 
 const Case cases[] = {
-    {Generator::multiplyWithCarry, &writeWorker<generators::MultiplyWithCarry>, "Marsaglia"},
-    {Generator::congruential, &writeWorker<generators::MultiplicativeCongruential<1>>, "MCG"},
-    {Generator::mersenneTwister, &writeWorker<generators::MersenneTwister>, "MersenneTwister"},
-    {Generator::xoshiro256, &writeWorker<generators::Xoshiro256StarStar>, "xoshiro256"},
-    {Generator::pcg64, &writeWorker<generators::Pcg64>, "PCG64"},
+    {"mwc", &writeWorker<generators::MultiplyWithCarry>, "Marsaglia"},
+    {"mcg", &writeWorker<generators::MultiplicativeCongruential<1>>, "MCG"},
+    {"mt", &writeWorker<generators::MersenneTwister>, "MersenneTwister"},
+    {"xoshiro256", &writeWorker<generators::Xoshiro256StarStar>, "xoshiro256"},
+    {"pcg64", &writeWorker<generators::Pcg64>, "PCG64"},
 };
 
 // A call's file of `workers` workers behind `before` bytes that the file held, and its plan.
@@ -73,8 +77,8 @@ WrittenFile writeFile(const Case& c, const fs::path& directory, std::size_t buff
     for (int i = 0; i < workers; ++i) {
         const WrittenWorker worker = c.write(bufferBytes, passes);
         file.plan.buffers.push_back({"run/threads:" + std::to_string(workers),
-                                     static_cast<std::size_t>(i), c.generator, worker.state,
-                                     file.bytes.size(), bufferBytes});
+                                     static_cast<std::size_t>(i), generatorOfRun(c.run),
+                                     worker.state, file.bytes.size(), bufferBytes});
         file.bytes.insert(file.bytes.end(), worker.bytes.begin(), worker.bytes.end());
     }
     file.plan.recordedEnd = file.bytes.size();
@@ -113,6 +117,27 @@ TEST_P(EveryGenerator, ItsWorkersStreamsMadeAnewAreTheFileAndOneChangedByteIsFou
 
 INSTANTIATE_TEST_SUITE_P(Generators, EveryGenerator, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& c) { return c.param.name; });
+
+// A generator added to the catalogue with a recorded state needs its case above.
+TEST(FileCheck, TheCasesCoverEveryGeneratorThatRecordsItsState) {
+    std::set<std::string> recording;
+    for (const generators::CatalogueEntry& generator : generators::catalogue) {
+        if (generator.recordsItsState()) {
+            recording.emplace(generator.name);
+        }
+    }
+    std::set<std::string> covered;
+    for (const Case& c : cases) {
+        covered.emplace(c.run);
+    }
+    EXPECT_EQ(covered, recording);
+}
+
+// The stream of a generator whose state stays unrecorded cannot be made.
+TEST(FileCheck, AGeneratorWithoutRecordedStateHasNoStream) {
+    EXPECT_THROW(expectedStream(*generatorOfRun("chacha20"), {}, 0), StateError);
+    EXPECT_THROW(expectedStream(*generatorOfRun("dummy"), {}, 0), StateError);
+}
 
 // Buffers larger than what is read at a time, behind bytes the file held before (--append):
 // each is compared from its own offset, across the pieces in which the file is read.

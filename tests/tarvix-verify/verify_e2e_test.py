@@ -5,6 +5,7 @@ mt.dat reported at its offset.
 Run with Debian's /usr/bin/python3; the environment names TARVIX and TARVIX_VERIFY.
 """
 
+import copy
 import json
 import os
 import shutil
@@ -84,6 +85,19 @@ class AllGenerators(unittest.TestCase):
                          ["mcg.dat"])
         self.assertEqual(code, 1)
         self.assertFalse(findings["passed"])
+
+    def test_a_result_file_whose_entries_name_no_run_is_read_by_their_labels(self):
+        # As earlier versions of tarvix wrote it: no entry names its run or its instruction, and
+        # only the entries with start states name their file.
+        directory = self.copy()
+        document = copy.deepcopy(self.document)
+        for entry in document["benchmarks"]:
+            del entry["run"], entry["instruction"]
+            if "workers" not in entry:
+                del entry["file"]
+        with open(os.path.join(directory, "r.json"), "w", encoding="utf-8") as stream:
+            json.dump(document, stream)
+        self.assertEqual(run_verify(directory)[:2], run_verify(self.copy())[:2])
 
     def test_a_changed_byte_of_mt_dat_is_reported_at_its_offset(self):
         directory = self.copy()

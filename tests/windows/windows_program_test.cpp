@@ -305,4 +305,21 @@ TEST(WindowsTarvix, MoreGeneratorsRunWhereTheirLibrariesExist) {
     EXPECT_EQ(std::set<char>(bytes.begin(), bytes.end()).size(), 256u);
 }
 
+// The Windows program holds no cipher generators. Named, each cipher run is noted as not built
+// in, with the library missing, and the other named runs take place.
+TEST(WindowsTarvix, NamedCipherRunsAreNotedAsNotBuiltIn) {
+    testsupport::TemporaryDirectory directory;
+    const ProcessResult result = runUnderWine(
+        TARVIX_WINDOWS_PROGRAM, {"-n", "1", "-i", "1", "--generators", "chacha20,mt,aes128ctr"},
+        directory.path());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError,
+              "Hinweis: chacha20 findet nicht statt: dieses tarvix ist ohne libsodium gebaut.\r\n"
+              "Hinweis: aes128ctr findet nicht statt: dieses tarvix ist ohne OpenSSL gebaut.\r\n");
+    RunOutput output(result.standardOutput);
+    output.expectRun("Mersenne-Twister", 1);
+    output.expectEnd();
+    EXPECT_EQ(filesIn(directory.path()), std::set<std::string>{"mt.dat"});
+}
+
 }  // namespace

@@ -11,23 +11,6 @@
 
 namespace tarvix {
 
-platform::OutputFile openOutputFile(std::string_view fileName, const RunSettings& run) {
-    if (fileName.empty() || !run.writeToFile) {
-        return {};
-    }
-    return openOrFail(fileName, run.append);
-}
-
-RunResult runOnItsOwn(std::string_view fileName, const RunSettings& run,
-                      const std::function<RunResult(platform::OutputFile* file)>& measure) {
-    platform::OutputFile file = openOutputFile(fileName, run);
-    const RunResult result = measure(file.isOpen() ? &file : nullptr);
-    if (!file.close()) {
-        failWriting(fileName);
-    }
-    return result;
-}
-
 void startWritingOrFail(platform::OutputFile* file, std::string_view fileName) {
     if (file != nullptr && !file->startWriting()) {
         failOpening(fileName);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "generators/catalogue_entry.h"
 #include "platform/memory.h"
 #include "platform/output_file.h"
 #include "platform/system_info.h"
@@ -22,6 +23,7 @@
 #include "tarvix/bench/run_settings.h"
 #include "tarvix/bench/run_texts.h"
 #include "tarvix/bench/thread_params.h"
+#include "tarvix/common/byte_counts.h"
 #include "tarvix/common/program_failures.h"
 
 namespace tarvix {
@@ -34,11 +36,6 @@ struct Workers {
     std::unique_ptr<platform::HANDLE[]> handles;
     std::unique_ptr<ThreadParams<T>[]> params;
 };
-
-// The output file of a run on its own, open when the run has a file and writes to files; not
-// open otherwise. It is this program's alone until closed. Ends the program, before changing a
-// byte of the file, when it cannot be opened or another program is writing it.
-platform::OutputFile openOutputFile(std::string_view fileName, const RunSettings& run);
 
 // Empties `file` (or, appending, keeps it for writes at its end) as the run's first step; ends
 // the program before the run's label when the system refuses. Nothing to do without a file.
@@ -63,7 +60,7 @@ void clearWriting();
 
 // The bytes of one write to a run's file at the most, so that an observer hears of the writing
 // while a large buffer goes out.
-inline constexpr std::int64_t writePieceBytes = std::int64_t{64} << 20;
+inline constexpr std::int64_t writePieceBytes = 64 * bytesPerMByte;
 
 // Prints the result line, ending the line that the label began.
 void printResult(const RunResult& result);
@@ -200,10 +197,10 @@ PassSpread passSpreadOf(const Workers<T>& workers) {
 
 // The run's figures from its finished workers and its wall time.
 template <typename T>
-RunResult summarize(std::string_view label, const Workers<T>& workers, const RunSettings& run,
-                    const Interval& wall) {
+RunResult summarize(const generators::CatalogueEntry& generator, const Workers<T>& workers,
+                    const RunSettings& run, const Interval& wall) {
     RunResult result;
-    result.label = label;
+    result.generator = generator;
     result.threadCount = workers.count;
     result.wall = wall;
     result.wallMs = wall.wholeMilliseconds();
@@ -256,33 +253,32 @@ std::int32_t slowestWorkersPasses(const Workers<T>& workers) {
     return slowest;
 }
 
-// Measures generator class G with `threadCount` workers (at least 1) under `label`, writing its
-// values to `file`, the open file `fileName` that the caller holds (none when null), and returns
-// its figures, after every worker has ended and everything the run allocated has been released;
-// tells `observer`, when given, how far it has come. The run empties the file first, or with
-// `run.append` writes behind what it holds. Ends the process with exit code 1 when the file cannot
-// be emptied or written, when its threads or buffers cannot be had, when a worker's generator
-// cannot deliver, or when standard output is lost. The caller has made sure beforehand that the
-// run fits the system's limits (run_limits.h).
+// Measures generator class G with `threadCount` workers (at least 1) under the label of its
+// catalogue entry `generator`, writing its values to `file`, the open file of the entry's name
+// that the caller holds (none when null), and returns its figures, after every worker has ended
+// and everything the run allocated has been released; tells `observer`, when given, how far it
+// has come. The run empties the file first, or with `run.append` writes behind what it holds.
+// Ends the process with exit code 1 when the file cannot be emptied or written, when its threads
+// or buffers cannot be had, when a worker's generator cannot deliver, or when standard output is
+// lost. The caller has made sure beforehand that the run fits the system's limits (run_limits.h).
 template <typename G>
-RunResult runBenchmark(std::string_view label, std::string_view fileName,
-                       platform::OutputFile* file, std::int32_t threadCount, const RunSettings& run,
+RunResult runBenchmark(const generators::CatalogueEntry& generator, platform::OutputFile* file,
+                       std::int32_t threadCount, const RunSettings& run,
                        RunObserver* observer = nullptr) {
     if (observer != nullptr) {
-        observer->runStarting(label, threadCount);
+        observer->runStarting(generator.label, threadCount);
     }
-    startWritingOrFail(file, fileName);
+    startWritingOrFail(file, generator.fileName);
     // Emptied, or with append where the run's first buffer goes.
     const std::optional<std::int64_t> fileStart =
         file != nullptr ? file->length() : std::optional<std::int64_t>();
     auto workers = prepareWorkers<G>(threadCount, run);
-    warmUpBehindLabel(label);
+    warmUpBehindLabel(generator.label);
     const Interval wall = timeWorkers(workers.handles.get(), threadCount, observer,
                                       [&workers] { return slowestWorkersPasses(workers); });
     failIfAWorkerFailed(workers);
     const bool written = writeBuffers(file, workers, observer);
-    RunResult result = summarize(label, workers, run, wall);
-    result.fileName = fileName;
+    RunResult result = summarize(generator, workers, run, wall);
     result.workerStarts = workerStartsOf(workers, fileStart);
     if (observer != nullptr) {
         observer->runEnded();
@@ -290,25 +286,10 @@ RunResult runBenchmark(std::string_view label, std::string_view fileName,
     printResult(result);
     workers = {};
     if (!written) {
-        failWriting(fileName);
+        failWriting(generator.fileName);
     }
     failIfOutputLost();
     return result;
-}
-
-// A run on its own, which holds no file of a call: opens `fileName` (none when empty) when it
-// starts, ending the program when it cannot be opened or another program is writing it, hands it
-// to `measure`, and closes it at the end, ending the program when that fails.
-RunResult runOnItsOwn(std::string_view fileName, const RunSettings& run,
-                      const std::function<RunResult(platform::OutputFile* file)>& measure);
-
-// The run of generator class G on its own (runOnItsOwn).
-template <typename G>
-RunResult runBenchmark(std::string_view label, std::string_view fileName, std::int32_t threadCount,
-                       const RunSettings& run, RunObserver* observer = nullptr) {
-    return runOnItsOwn(fileName, run, [&](platform::OutputFile* file) {
-        return runBenchmark<G>(label, fileName, file, threadCount, run, observer);
-    });
 }
 
 }  // namespace tarvix

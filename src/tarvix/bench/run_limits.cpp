@@ -8,6 +8,7 @@
 #include "platform/system_limits.h"
 #include "platform/threads.h"
 #include "tarvix/bench/thread_params.h"
+#include "tarvix/common/byte_counts.h"
 #include "tarvix/common/program_failures.h"
 
 namespace tarvix {

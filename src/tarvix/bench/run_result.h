@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
+#include "generators/catalogue_entry.h"
 #include "tarvix/bench/pass_spread.h"
 #include "tarvix/common/interval.h"
 
@@ -20,7 +20,8 @@ struct WorkerStart {
 
 // The figures of one finished run, as its result line shows them.
 struct RunResult {
-    std::string_view label;
+    // The generator that ran, with its run's names and file.
+    generators::CatalogueEntry generator;
     std::int32_t threadCount = 0;
     // The workers' best pass times summed and divided by the thread count, truncated.
     std::int64_t averageBestMs = 0;
@@ -38,8 +39,6 @@ struct RunResult {
     // Each worker's processor as the system numbers it, in worker order, -1 where the system
     // refused the pin; empty when the workers were not pinned.
     std::vector<std::int32_t> pinnedProcessors;
-    // The run's output file; empty when it has none.
-    std::string_view fileName;
     // Every worker's start, in worker order, for generators with a recorded state when the
     // result files ask for them; empty otherwise.
     std::vector<WorkerStart> workerStarts;

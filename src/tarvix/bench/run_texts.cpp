@@ -4,6 +4,8 @@
 #include <iomanip>
 #include <sstream>
 
+#include "tarvix/common/byte_counts.h"
+
 namespace tarvix {
 
 std::string labelField(std::string_view label) {
@@ -24,8 +26,8 @@ std::string backspacesOver(std::string_view text) {
 namespace {
 // iterations x bufferSize in MByte, in single precision.
 float megabytesPerWorker(std::int32_t iterations, std::int64_t bufferSize) {
-    constexpr float perKilo = 1.0f / 1024.0f;
-    return static_cast<float>(iterations) * static_cast<float>(bufferSize) * perKilo * perKilo;
+    return static_cast<float>(iterations) * static_cast<float>(bufferSize) /
+           static_cast<float>(bytesPerMByte);
 }
 }  // namespace
 

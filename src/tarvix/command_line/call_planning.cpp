@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "tarvix/common/byte_counts.h"
 #include "tarvix/common/program_failures.h"
 
 namespace tarvix {
 namespace {
-constexpr int megabyteShift = 20;
-
 std::vector<std::int32_t> threadCountsInUse(const Settings& settings) {
     if (settings.numThreadCounts == 0) {
         return {1};
@@ -38,17 +37,20 @@ std::vector<const RunRow*> namedRows(const std::vector<std::string>& names) {
 CallPlan planCall(const Settings& settings, const std::vector<std::string>& commandLine) {
     CallPlan plan;
     plan.bufferMbyte = settings.bufferSize;
-    plan.run.bufferSize = settings.bufferSize << megabyteShift;
+    plan.run.bufferSize = settings.bufferSize * bytesPerMByte;
     plan.run.iterations = settings.iterations;
     plan.run.writeToMemory = settings.writeToMemory;
     // Without buffers there is nothing to write, whatever the command line said.
     plan.run.writeToFile = settings.writeToFile && settings.writeToMemory;
     plan.run.append = settings.append;
     plan.run.bindToCore = settings.bindToCore;
+    plan.results.jsonFile = settings.jsonFile;
+    plan.results.csvFile = settings.csvFile;
+    // Only the JSON has room for where the streams began.
+    plan.results.startStates = !settings.jsonFile.empty();
     plan.run.keepPassTimes =
         !settings.jsonFile.empty() || !settings.csvFile.empty() || settings.details;
-    // Only the JSON file tells where the streams began.
-    plan.run.recordStartStates = !settings.jsonFile.empty();
+    plan.run.recordStartStates = plan.results.startStates;
     plan.threadCounts = threadCountsInUse(settings);
     RunConditions conditions =
         conditionsOnThisProcessor(settings.vendorCheck, settings.moreGenerators);
@@ -63,8 +65,6 @@ CallPlan planCall(const Settings& settings, const std::vector<std::string>& comm
     plan.progress = settings.progress;
     plan.details = settings.details;
     plan.vendorCheck = settings.vendorCheck;
-    plan.jsonFile = settings.jsonFile;
-    plan.csvFile = settings.csvFile;
     if (!commandLine.empty()) {
         plan.executable = commandLine.front();
         plan.arguments.assign(commandLine.begin() + 1, commandLine.end());

@@ -34,7 +34,7 @@ struct LongOption {
 };
 
 // The order decides prefix matching and the index reported through longIndex.
-inline constexpr std::array<LongOption, 15> longOptions{{
+inline constexpr auto longOptions = std::to_array<LongOption>({
     {"append", noArgument, nullptr, appendLong},
     {"no-write", noArgument, nullptr, noWriteLong},
     {"no-write-to-memory", noArgument, nullptr, noWriteToMemoryLong},
@@ -50,7 +50,7 @@ inline constexpr std::array<LongOption, 15> longOptions{{
     {"generators", requiredArgument, nullptr, generatorsLong},
     {"progress", noArgument, nullptr, progressLong},
     {"details", noArgument, nullptr, detailsLong},
-}};
+});
 
 // Result when no options remain.
 inline constexpr std::int32_t noMoreOptions = -1;

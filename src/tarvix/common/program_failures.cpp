@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "platform/console.h"
+#include "tarvix/common/byte_counts.h"
 
 namespace tarvix {
 
@@ -97,12 +98,6 @@ void failUnlessOpened(platform::OutputFile::OpenResult result, std::string_view 
             break;
     }
     failOpening(fileName);
-}
-
-platform::OutputFile openOrFail(std::string_view fileName, bool append) {
-    platform::OutputFile file;
-    failUnlessOpened(file.open(std::string(fileName), append), fileName);
-    return file;
 }
 
 void failIfOutputLost() {

@@ -12,8 +12,6 @@
 
 namespace tarvix {
 
-inline constexpr std::int64_t bytesPerMByte = 1'048'576;
-
 // Prints `line` (UTF-8) on standard error and ends the process with exit code 1, after removing
 // the files that the program created and has not written yet (platform/output_file.h).
 [[noreturn]] void failWith(const std::string& line);
@@ -40,11 +38,6 @@ inline constexpr std::int64_t bytesPerMByte = 1'048'576;
 [[noreturn]] void failUnknownRunName(std::string_view name, std::string_view validNames);
 // --generators named no run at all.
 [[noreturn]] void failNoRunNamed(std::string_view validNames);
-
-// Opens `fileName` for this program alone, emptied or, with `append`, for appending. Ends the
-// program, before changing a byte of the file, when it cannot be opened or another program is
-// writing it.
-platform::OutputFile openOrFail(std::string_view fileName, bool append);
 
 // Ends the program with the line that says why `file` could not be opened, when it could not.
 void failUnlessOpened(platform::OutputFile::OpenResult result, std::string_view fileName);

@@ -48,6 +48,19 @@ ProgressConsole progressOnStandardError() {
     return console;
 }
 
+std::string whyLeftOut(const LeftOutRun& run) {
+    if (!run.row->built()) {
+        return "dieses tarvix ist " + std::string(run.row->notBuiltReason) + ".";
+    }
+    const std::string instruction = run.row->instruction == Instruction::hardwareSeed
+                                        ? "den Seed-Befehl"
+                                        : "den Zufallszahlenbefehl";
+    return run.instructionReported ? instruction +
+                                         " nutzt tarvix nur auf Prozessoren von Intel, außer mit "
+                                         "--skip-vendor-check."
+                                   : "dieser Prozessor meldet " + instruction + " nicht.";
+}
+
 // After the last run: an empty line, the table of every run's passes, and the warnings.
 void printDetails(const MeasurementRecord& record) {
     printLine("");
@@ -77,16 +90,8 @@ void prepareRuns(const CallPlan& plan) {
 
 void noteNamedRunsLeftOut(const CallPlan& plan) {
     for (const LeftOutRun& run : plan.namedRunsLeftOut) {
-        const std::string instruction = run.row->instruction == Instruction::hardwareSeed
-                                            ? "den Seed-Befehl"
-                                            : "den Zufallszahlenbefehl";
-        const std::string reason =
-            run.instructionReported ? instruction +
-                                          " nutzt tarvix nur auf Prozessoren von Intel, außer mit "
-                                          "--skip-vendor-check."
-                                    : "dieser Prozessor meldet " + instruction + " nicht.";
-        platform::printLine(
-            std::cerr, "Hinweis: " + std::string(run.row->name) + " findet nicht statt: " + reason);
+        platform::printLine(std::cerr, "Hinweis: " + std::string(run.row->name) +
+                                           " findet nicht statt: " + whyLeftOut(run));
     }
 }
 

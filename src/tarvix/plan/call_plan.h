@@ -14,11 +14,21 @@
 
 namespace tarvix {
 
-// A named run that does not take place: either the processor does not report its instruction, or
-// it does and the vendor rule forbids its use.
+// A named run that does not take place: the build does not hold its generator, or the processor
+// does not report its instruction, or it does and the vendor rule forbids its use.
 struct LeftOutRun {
     const RunRow* row = nullptr;
     bool instructionReported = false;
+};
+
+// The result files of a call and what goes into them. An option about the result files lands
+// here, in planCall, and the recorder hands this to the documents' writers, which read it.
+struct ResultFormat {
+    // The files that --json and --csv name; empty when not asked for.
+    std::string jsonFile;
+    std::string csvFile;
+    // Whether the JSON tells where each worker's stream began (the runs note the states then).
+    bool startStates = false;
 };
 
 struct CallPlan {
@@ -30,7 +40,8 @@ struct CallPlan {
     std::vector<std::int32_t> threadCounts;
     // The runs of every thread count, in run order.
     std::vector<const RunRow*> runs;
-    // The runs that --generators names but that this processor may not run, in table order.
+    // The runs that --generators names but that this build or this processor cannot run, in table
+    // order.
     std::vector<LeftOutRun> namedRunsLeftOut;
     std::int32_t verbosity = 0;
     generators::VendorCheck vendorCheck = generators::VendorCheck::required;
@@ -38,9 +49,7 @@ struct CallPlan {
     bool progress = false;
     // --details: the table of every run's pass times after the last run.
     bool details = false;
-    // The result files that --json and --csv name; empty when not asked for.
-    std::string jsonFile;
-    std::string csvFile;
+    ResultFormat results;
     // The command line as given: the program name, then every word after it.
     std::string executable;
     std::vector<std::string> arguments;

@@ -38,11 +38,11 @@ std::vector<PlannedFile> plannedFiles(const CallPlan& plan) {
             }
         }
     }
-    if (!plan.jsonFile.empty()) {
-        files.push_back({plan.jsonFile, FileRole::json});
+    if (!plan.results.jsonFile.empty()) {
+        files.push_back({plan.results.jsonFile, FileRole::json});
     }
-    if (!plan.csvFile.empty()) {
-        files.push_back({plan.csvFile, FileRole::csv});
+    if (!plan.results.csvFile.empty()) {
+        files.push_back({plan.results.csvFile, FileRole::csv});
     }
     return files;
 }

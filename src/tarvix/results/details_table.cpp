@@ -44,7 +44,7 @@ Row rowOf(const RunResult& run, std::int64_t bufferMbyte) {
     const PassSpread& passes = run.passMicroseconds;
     const bool timed = passes.minUs > 0;
     return {std::to_string(run.threadCount),
-            std::string(run.label),
+            std::string(run.generator.label),
             fixed(passes.minUs, 1),
             fixed(passes.medianUs, 1),
             fixed(passes.maxUs, 1),
@@ -80,7 +80,7 @@ std::vector<std::string> detailsLines(const MeasurementRecord& record) {
     }
     std::vector<Row> rows;
     for (const RunResult& run : record.runs) {
-        rows.push_back(rowOf(run, record.settings.bufferMbyte));
+        rows.push_back(rowOf(run, record.settings.asGiven.bufferMbyte));
         for (std::size_t i = 0; i < columns.size(); ++i) {
             widths[i] = std::max(widths[i], displayWidth(rows.back()[i]));
         }

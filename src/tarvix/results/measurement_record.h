@@ -11,18 +11,28 @@
 
 namespace tarvix {
 
-// The settings of the call as the user gave them (the buffer size in MByte).
+// The settings of the call, for the result files: what the command line said where the files
+// state the user's words, and what the runs used, after the plan's rules, for the rest.
 struct CallSettings {
-    std::int64_t bufferMbyte = 0;
-    std::int32_t iterations = 0;
-    std::vector<std::int32_t> threadCounts;
-    bool writeToFile = true;
-    bool writeToMemory = true;
-    bool bindToCore = true;
-    bool append = false;
-    // The command line after the program name, word for word: it names every option, also
-    // those that the fields above do not show.
-    std::vector<std::string> arguments;
+    struct AsGiven {
+        // In the user's unit; the runs take the buffer size in bytes.
+        std::int64_t bufferMbyte = 0;
+        // The command line after the program name, word for word: it names every option, also
+        // those that no other field shows.
+        std::vector<std::string> arguments;
+    };
+    struct Effective {
+        std::int32_t iterations = 0;
+        // The single count 1 when none was given.
+        std::vector<std::int32_t> threadCounts;
+        // False without buffers to write, whatever the command line said.
+        bool writeToFile = true;
+        bool writeToMemory = true;
+        bool bindToCore = true;
+        bool append = false;
+    };
+    AsGiven asGiven;
+    Effective effective;
 };
 
 struct MeasurementRecord {
@@ -34,5 +44,11 @@ struct MeasurementRecord {
     CallSettings settings;
     std::vector<RunResult> runs;
 };
+
+// "Marsaglia/threads:4": the name under which a run appears in the result files, as Google
+// Benchmark names a benchmark and its thread count.
+inline std::string benchmarkName(const RunResult& run) {
+    return std::string(run.generator.label) + "/threads:" + std::to_string(run.threadCount);
+}
 
 }  // namespace tarvix

@@ -5,13 +5,13 @@
 #include <map>
 #include <sstream>
 
-#include "tarvix/results/json_text.h"
+#include "tarvix/common/byte_counts.h"
+#include "tarvix/common/json_strings.h"
+#include "tarvix/common/json_text.h"
 #include "tarvix/results/weak_figures.h"
 
 namespace tarvix {
 namespace {
-constexpr double bytesPerMbyte = 1'048'576;
-
 std::string fixed(double number, int decimals) {
     std::ostringstream text;
     text << std::fixed << std::setprecision(decimals) << number;
@@ -32,20 +32,21 @@ void writeCaches(JsonText& json, const std::vector<platform::CacheFacts>& caches
 }
 
 void writeSettings(JsonText& json, const CallSettings& settings) {
+    const CallSettings::Effective& effective = settings.effective;
     json.beginObject("settings");
-    json.value("buffer_mbyte", settings.bufferMbyte);
-    json.value("iterations", settings.iterations);
+    json.value("buffer_mbyte", settings.asGiven.bufferMbyte);
+    json.value("iterations", effective.iterations);
     json.beginArray("thread_counts");
-    for (const std::int32_t count : settings.threadCounts) {
+    for (const std::int32_t count : effective.threadCounts) {
         json.value("", count);
     }
     json.endArray();
-    json.value("write_to_file", settings.writeToFile);
-    json.value("write_to_memory", settings.writeToMemory);
-    json.value("bind_to_core", settings.bindToCore);
-    json.value("append", settings.append);
+    json.value("write_to_file", effective.writeToFile);
+    json.value("write_to_memory", effective.writeToMemory);
+    json.value("bind_to_core", effective.bindToCore);
+    json.value("append", effective.append);
     json.beginArray("arguments");
-    for (const auto& argument : settings.arguments) {
+    for (const auto& argument : settings.asGiven.arguments) {
         json.value("", argument);
     }
     json.endArray();
@@ -116,7 +117,7 @@ std::vector<RunNumbers> numberRuns(const std::vector<RunResult>& runs) {
     std::vector<RunNumbers> numbers;
     for (const auto& run : runs) {
         Family& family =
-            families.try_emplace(run.label, Family{std::ssize(families)}).first->second;
+            families.try_emplace(run.generator.label, Family{std::ssize(families)}).first->second;
         const auto [entry, isNew] =
             instances.try_emplace(benchmarkName(run), Instance{family.instances});
         family.instances += isNew ? 1 : 0;
@@ -150,13 +151,35 @@ std::string hexWord(std::uint64_t word) {
     return text;
 }
 
-// Where each worker's stream began (generators/recorded_state.h), for runs whose generators
-// record it; nothing for the others.
-void writeWorkerStarts(JsonText& json, const RunResult& run) {
-    if (run.workerStarts.empty()) {
+// The instruction beyond the baseline that the run's generator executes, for tools that tell the
+// processor's generators from the others.
+std::string_view instructionName(generators::Instruction instruction) {
+    switch (instruction) {
+        case generators::Instruction::hardwareRandom:
+            return "hardware_random";
+        case generators::Instruction::hardwareSeed:
+            return "hardware_seed";
+        case generators::Instruction::none:
+            break;
+    }
+    return "none";
+}
+
+// The run's file, null for a run that has none.
+void writeFile(JsonText& json, const generators::CatalogueEntry& generator) {
+    if (generator.fileName.empty()) {
+        json.null("file");
+    } else {
+        json.value("file", generator.fileName);
+    }
+}
+
+// Where each worker's stream began (generators/recorded_state.h), when the format asks for it
+// and the run's generator recorded it; nothing otherwise.
+void writeWorkerStarts(JsonText& json, const RunResult& run, const ResultFormat& format) {
+    if (!format.startStates || run.workerStarts.empty()) {
         return;
     }
-    json.value("file", run.fileName);
     json.beginArray("workers");
     for (const WorkerStart& start : run.workerStarts) {
         json.beginObject();
@@ -189,9 +212,10 @@ std::string pinnedCpusField(const std::vector<std::int32_t>& processors) {
     return field;
 }
 
-void writeBenchmarks(JsonText& json, const MeasurementRecord& record) {
+void writeBenchmarks(JsonText& json, const MeasurementRecord& record, const ResultFormat& format) {
     const auto numbers = numberRuns(record.runs);
-    const double passes = record.settings.iterations > 0 ? record.settings.iterations : 1;
+    const std::int32_t iterations = record.settings.effective.iterations;
+    const double passes = iterations > 0 ? iterations : 1;
     json.beginArray("benchmarks");
     for (std::size_t i = 0; i < record.runs.size(); ++i) {
         const RunResult& run = record.runs[i];
@@ -205,13 +229,15 @@ void writeBenchmarks(JsonText& json, const MeasurementRecord& record) {
         json.value("repetitions", numbers[i].repetitions);
         json.value("repetition_index", numbers[i].repetitionIndex);
         json.value("threads", run.threadCount);
-        json.value("iterations", record.settings.iterations);
+        json.value("iterations", iterations);
         json.value("real_time",
                    static_cast<double>(run.wall.counts) * 1000 / run.wall.frequency / passes);
         json.value("cpu_time", run.passMicroseconds.medianUs / 1000);
         json.value("time_unit", "ms");
-        json.value("bytes_per_second", run.rate * bytesPerMbyte);
-        json.value("label", std::string_view(run.label));
+        json.value("bytes_per_second", run.rate * static_cast<double>(bytesPerMByte));
+        json.value("label", run.generator.label);
+        json.value("run", run.generator.name);
+        json.value("instruction", instructionName(run.generator.instruction));
         json.value("best_ms", run.averageBestMs);
         json.value("wall_ms", run.wallMs);
         json.value("pass_us_min", run.passMicroseconds.minUs);
@@ -221,7 +247,8 @@ void writeBenchmarks(JsonText& json, const MeasurementRecord& record) {
         json.value("exceeded", run.exceeded);
         json.value("num_cpus_allowed", static_cast<std::int64_t>(run.allowedProcessors));
         writePinnedCpus(json, run.pinnedProcessors);
-        writeWorkerStarts(json, run);
+        writeFile(json, run.generator);
+        writeWorkerStarts(json, run, format);
         json.endObject();
     }
     json.endArray();
@@ -265,11 +292,11 @@ std::string commentLine(std::string_view text) {
 }
 }  // namespace
 
-std::string jsonDocument(const MeasurementRecord& record) {
+std::string jsonDocument(const MeasurementRecord& record, const ResultFormat& format) {
     JsonText json;
     json.beginObject();
     writeContext(json, record);
-    writeBenchmarks(json, record);
+    writeBenchmarks(json, record, format);
     json.endObject();
     return json.text();
 }
@@ -288,7 +315,7 @@ std::string csvField(std::string_view text) {
     return quoted + "\"";
 }
 
-std::string csvDocument(const MeasurementRecord& record) {
+std::string csvDocument(const MeasurementRecord& record, const ResultFormat& /*format*/) {
     std::string csv = commentLine("tarvix " + record.version);
     csv += commentLine("date: " + record.date);
     csv += commentLine("host: " + record.machine.hostName);
@@ -301,7 +328,7 @@ std::string csvDocument(const MeasurementRecord& record) {
     for (const RunResult& run : record.runs) {
         const PassSpread& passes = run.passMicroseconds;
         const std::string fields[] = {std::to_string(run.threadCount),
-                                      csvField(run.label),
+                                      csvField(run.generator.label),
                                       std::to_string(run.averageBestMs),
                                       std::to_string(run.wallMs),
                                       fixed(run.rate, 2),

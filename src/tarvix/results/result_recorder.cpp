@@ -12,23 +12,23 @@ namespace tarvix {
 namespace {
 CallSettings callSettingsOf(const CallPlan& plan) {
     CallSettings call;
-    call.bufferMbyte = plan.bufferMbyte;
-    call.iterations = plan.run.iterations;
-    call.threadCounts = plan.threadCounts;
-    call.writeToFile = plan.run.writeToFile;
-    call.writeToMemory = plan.run.writeToMemory;
-    call.bindToCore = plan.run.bindToCore;
-    call.append = plan.run.append;
-    call.arguments = plan.arguments;
+    call.asGiven.bufferMbyte = plan.bufferMbyte;
+    call.asGiven.arguments = plan.arguments;
+    call.effective.iterations = plan.run.iterations;
+    call.effective.threadCounts = plan.threadCounts;
+    call.effective.writeToFile = plan.run.writeToFile;
+    call.effective.writeToMemory = plan.run.writeToMemory;
+    call.effective.bindToCore = plan.run.bindToCore;
+    call.effective.append = plan.run.append;
     return call;
 }
 
 // A run whose every figure has more digits than a real one shows, and whose passes earn both
 // warnings: what no real run's entry can outgrow.
-RunResult widestRun(const RunRow& row, std::int32_t threadCount, const RunSettings& settings) {
+RunResult widestRun(const RunRow& row, std::int32_t threadCount, const ResultFormat& format) {
     constexpr std::int64_t manyDigits = 999'999'999'999'999;
     RunResult run;
-    run.label = row.label;
+    run.generator = row;
     run.threadCount = threadCount;
     run.averageBestMs = manyDigits;
     run.wallMs = manyDigits;
@@ -41,8 +41,7 @@ RunResult widestRun(const RunRow& row, std::int32_t threadCount, const RunSettin
     // several threads has its warning too.
     run.allowedProcessors = 1;
     run.pinnedProcessors.assign(static_cast<std::size_t>(threadCount), 2'147'483'647);
-    if (settings.recordStartStates && row.recordedStateWords > 0) {
-        run.fileName = row.fileName;
+    if (format.startStates && row.recordsItsState()) {
         const WorkerStart widestStart{
             std::vector<std::uint64_t>(row.recordedStateWords, ~std::uint64_t{0}), manyDigits};
         run.workerStarts.assign(static_cast<std::size_t>(threadCount), widestStart);
@@ -63,7 +62,9 @@ std::string currentDate() {
 }
 
 ResultRecorder::ResultRecorder(const CallPlan& plan)
-    : json_{plan.jsonFile, nullptr, &jsonDocument}, csv_{plan.csvFile, nullptr, &csvDocument} {
+    : format_(plan.results),
+      json_{format_.jsonFile, nullptr, &jsonDocument},
+      csv_{format_.csvFile, nullptr, &csvDocument} {
     if (json_.name.empty() && csv_.name.empty() && !plan.details) {
         return;
     }
@@ -80,17 +81,17 @@ ResultRecorder::ResultRecorder(const CallPlan& plan)
     widest_ = record_;
     for (const std::int32_t threadCount : plan.threadCounts) {
         for (const RunRow* row : plan.runs) {
-            widest_.runs.push_back(widestRun(*row, threadCount, plan.run));
+            widest_.runs.push_back(widestRun(*row, threadCount, format_));
         }
     }
 }
 
 std::uint64_t ResultRecorder::jsonBytesAtMost() const {
-    return json_.name.empty() ? 0 : jsonDocument(widest_).size();
+    return json_.name.empty() ? 0 : jsonDocument(widest_, format_).size();
 }
 
 std::uint64_t ResultRecorder::csvBytesAtMost() const {
-    return csv_.name.empty() ? 0 : csvDocument(widest_).size();
+    return csv_.name.empty() ? 0 : csvDocument(widest_, format_).size();
 }
 
 void ResultRecorder::writeTo(platform::OutputFile* json, platform::OutputFile* csv) {
@@ -109,7 +110,7 @@ void ResultRecorder::update() {
         if (result->file == nullptr || writesOnceAtTheEnd(result->file)) {
             continue;
         }
-        const std::string document = result->document(record_);
+        const std::string document = result->document(record_, format_);
         // An interruption waits for the replacement, so the file is never left half written.
         const platform::DeferredInterruptions interruptionsWait;
         if (!result->file->replaceContents(document.data(),
@@ -124,7 +125,7 @@ void ResultRecorder::finish() {
         if (!writesOnceAtTheEnd(result->file)) {
             continue;
         }
-        const std::string document = result->document(record_);
+        const std::string document = result->document(record_, format_);
         if (!result->file->write(document.data(), static_cast<std::int64_t>(document.size()))) {
             failWriting(result->name);
         }

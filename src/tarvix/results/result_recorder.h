@@ -45,11 +45,13 @@ class ResultRecorder {
     struct ResultFile {
         std::string name;
         platform::OutputFile* file = nullptr;
-        std::string (*document)(const MeasurementRecord& record);
+        std::string (*document)(const MeasurementRecord& record, const ResultFormat& format);
     };
 
     void update();
 
+    // What goes into the files, as the plan says: handed to every document's writer.
+    ResultFormat format_;
     ResultFile json_;
     ResultFile csv_;
     MeasurementRecord record_;

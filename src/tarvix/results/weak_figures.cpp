@@ -20,13 +20,7 @@ std::string wholeMilliseconds(double microseconds) {
 std::string percentBeyondOne(double factor) {
     return std::to_string(std::lround((factor - 1) * 100)) + "%";
 }
-}  // namespace
 
-std::string benchmarkName(const RunResult& run) {
-    return std::string(run.label) + "/threads:" + std::to_string(run.threadCount);
-}
-
-namespace {
 void addMachineWarnings(const platform::MachineFacts& machine,
                         std::vector<WeakFigureWarning>& warnings) {
     // An unknown governor is no warning: nothing says that the clock changes.

@@ -28,7 +28,4 @@ inline constexpr double tolerablePassSpread = 1.2;
 // The machine's warnings first, then those of each run in run order.
 std::vector<WeakFigureWarning> weakFigureWarnings(const MeasurementRecord& record);
 
-// "Marsaglia/threads:4": the name under which a run appears in the result files.
-std::string benchmarkName(const RunResult& run);
-
 }  // namespace tarvix

@@ -26,6 +26,7 @@
 #include "support/cpus.h"
 #include "support/process.h"
 #include "support/result_line.h"
+#include "support/run_on_its_own.h"
 #include "support/sanitizers.h"
 #include "support/test_hooks.h"
 
@@ -94,11 +95,13 @@ class RecordingObserver final : public tarvix::RunObserver {
 
 // The runs of the two generators above, under labels and files of their own.
 tarvix::RunResult runStamps(std::int32_t workers, const tarvix::RunSettings& run) {
-    return tarvix::runBenchmark<ProcessorStampGenerator>("Stamp", "stamp.dat", workers, run);
+    return testsupport::runBenchmarkOnItsOwn<ProcessorStampGenerator>(
+        {.label = "Stamp", .fileName = "stamp.dat"}, workers, run);
 }
 
 tarvix::RunResult runPatterns(std::int32_t workers, const tarvix::RunSettings& run) {
-    return tarvix::runBenchmark<PatternGenerator>("Pattern", "pattern.dat", workers, run);
+    return testsupport::runBenchmarkOnItsOwn<PatternGenerator>(
+        {.label = "Pattern", .fileName = "pattern.dat"}, workers, run);
 }
 
 using testsupport::runInChild;
@@ -237,7 +240,8 @@ TEST_F(BenchmarkRunTest, ObserverHearsEveryStageInOrderAndTheConsoleStaysAsItIs)
     run_.bufferSize = 4 * kib;
     const auto result = runInChild([this] {
         RecordingObserver observer;
-        tarvix::runBenchmark<SlowGenerator>("Slow", "slow.dat", 2, run_, &observer);
+        testsupport::runBenchmarkOnItsOwn<SlowGenerator>({.label = "Slow", .fileName = "slow.dat"},
+                                                         2, run_, &observer);
         for (const std::string& event : observer.events) {
             std::fprintf(stderr, "%s\n", event.c_str());
         }
@@ -272,7 +276,8 @@ TEST_F(BenchmarkRunTest, LargeBuffersAreWrittenInPiecesThatTheObserverHearsOf) {
     run_.iterations = 1;
     const auto result = runInChild([this] {
         RecordingObserver observer;
-        tarvix::runBenchmark<PatternGenerator>("Pattern", "pattern.dat", 1, run_, &observer);
+        testsupport::runBenchmarkOnItsOwn<PatternGenerator>(
+            {.label = "Pattern", .fileName = "pattern.dat"}, 1, run_, &observer);
         for (const std::string& event : observer.events) {
             if (event.starts_with("written")) {
                 std::printf("%s\n", event.c_str());
@@ -323,7 +328,8 @@ TEST_F(BenchmarkRunTest, WithoutMemoryNothingIsStoredOrWritten) {
 
 TEST_F(BenchmarkRunTest, DummyRunNeverTouchesAFile) {
     const auto result = runInChild([this] {
-        tarvix::runBenchmark<generators::DummyByteGenerator>("Dummy Byte", {}, 2, run_);
+        testsupport::runBenchmarkOnItsOwn<generators::DummyByteGenerator>({.label = "Dummy Byte"},
+                                                                          2, run_);
     });
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput.find("Schreiben"), std::string::npos);
@@ -405,7 +411,8 @@ class TwoFailingSources final : public generators::AbstractRandomNumberGenerator
 TEST_F(BenchmarkRunTest, WorkersFailingForTwoReasonsGiveOneLineForEach) {
     const auto result = runInChild([this] {
         sourcesBuilt = 0;
-        tarvix::runBenchmark<TwoFailingSources>("Two", "two.dat", 4, run_);
+        testsupport::runBenchmarkOnItsOwn<TwoFailingSources>(
+            {.label = "Two", .fileName = "two.dat"}, 4, run_);
     });
     EXPECT_EQ(result.exitCode, 1);
     const std::vector<std::string> lines = testsupport::linesOf(result.standardError);

@@ -12,6 +12,7 @@
 #include "generators/dummy_byte_generator.h"
 #include "support/child.h"
 #include "support/process.h"
+#include "support/run_on_its_own.h"
 #include "support/test_hooks.h"
 #include "tarvix/bench/benchmark_run.h"
 
@@ -22,6 +23,8 @@ namespace fs = std::filesystem;
 constexpr std::int64_t mbyte = 1'048'576;
 constexpr std::int64_t milliseconds = 1000;  // counts per second: one count per millisecond
 constexpr std::int64_t nanoseconds = 1'000'000'000;
+// The dummy's run, which writes no file.
+constexpr generators::CatalogueEntry dummy{.name = "dummy", .label = "Dummy Byte"};
 
 struct ReportedTimesCase {
     const char* name;
@@ -78,7 +81,7 @@ TEST_P(ReportedTimes, ResultLineShowsTheScriptedFigures) {
     const auto threads = static_cast<std::int32_t>(c.passCounts.size());
 
     const auto result = testsupport::runInChild([&] {
-        tarvix::runBenchmark<generators::DummyByteGenerator>("Dummy Byte", {}, threads, run);
+        testsupport::runBenchmarkOnItsOwn<generators::DummyByteGenerator>(dummy, threads, run);
     });
 
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
@@ -101,7 +104,7 @@ TEST_F(ReportedTimes, PassSpreadCoversEveryPassOfEveryWorkerWhenKept) {
         run.keepPassTimes = keep;
         const auto result = testsupport::runInChild([&] {
             const auto passes =
-                tarvix::runBenchmark<generators::DummyByteGenerator>("Dummy Byte", {}, 2, run)
+                testsupport::runBenchmarkOnItsOwn<generators::DummyByteGenerator>(dummy, 2, run)
                     .passMicroseconds;
             std::cerr << passes.minUs << " " << passes.medianUs << " " << passes.maxUs;
         });

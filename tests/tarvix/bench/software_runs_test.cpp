@@ -14,6 +14,7 @@
 #include "generators/multiply_with_carry.h"
 #include "support/child.h"
 #include "support/process.h"
+#include "support/run_on_its_own.h"
 #include "support/test_hooks.h"
 #include "tarvix/plan/run_table.h"
 
@@ -89,7 +90,7 @@ TEST_P(SoftwareRun, WritesTheLastPassOfEachWorkerUnderItsLabel) {
         tarvix::RunSettings run;
         run.bufferSize = bufferBytes;
         run.iterations = passes;
-        row.run(2, run);
+        testsupport::runOnItsOwn(row, 2, run);
     });
 
     ASSERT_EQ(result.exitCode, 0) << result.standardError;

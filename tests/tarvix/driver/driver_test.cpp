@@ -126,4 +126,16 @@ TEST_F(DriverTest, NamedRunsLeftOutAreNotedWithTheirReason) {
     EXPECT_EQ(plain.standardError, "");
 }
 
+// A named run whose generator the build lacks says so, with the build's reason.
+TEST_F(DriverTest, ANamedRunThatTheBuildLacksIsNotedWithItsReason) {
+    tarvix::RunRow notBuilt;
+    notBuilt.name = "chacha20";
+    notBuilt.notBuiltReason = "ohne libsodium gebaut";
+    tarvix::CallPlan plan;
+    plan.namedRunsLeftOut = {{&notBuilt, false}};
+    const auto result = runInChild([&plan] { tarvix::noteNamedRunsLeftOut(plan); });
+    EXPECT_EQ(result.standardError,
+              "Hinweis: chacha20 findet nicht statt: dieses tarvix ist ohne libsodium gebaut.\n");
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "support/child.h"
 #include "support/process.h"
 #include "support/result_line.h"
+#include "support/run_on_its_own.h"
 #include "support/test_hooks.h"
 #include "tarvix/bench/benchmark_run.h"
 #include "tarvix/bench/run_texts.h"
@@ -203,7 +204,9 @@ void PrintTo(const CountsCase& testCase, std::ostream* out) {
 
 template <typename G>
 void runScripted(const tarvix::RunSettings& run) {
-    tarvix::runBenchmark<G>("scripted", "scripted.dat", scriptedThreads, run);
+    testsupport::runBenchmarkOnItsOwn<G>(
+        {.name = "scripted", .label = "scripted", .fileName = "scripted.dat"}, scriptedThreads,
+        run);
 }
 
 class FailureCounts : public ::testing::TestWithParam<CountsCase> {

@@ -52,8 +52,8 @@ std::vector<FileLine> linesOf(const tarvix::CallPlan& plan) {
 // and all its runs write 1 + 4 + 2 buffers.
 TEST(PlannedFiles, EachRunFileOnceWithItsLargestAndAllItsRunsThenTheResultFiles) {
     tarvix::CallPlan plan = planOf({1, 4, 2});
-    plan.jsonFile = "r.json";
-    plan.csvFile = "r.csv";
+    plan.results.jsonFile = "r.json";
+    plan.results.csvFile = "r.csv";
     const std::vector<FileLine> expected{
         {"mwc.dat", FileRole::runData, false, 4 * mib, 7 * mib},
         {"mcg.dat", FileRole::runData, false, 4 * mib, 7 * mib},
@@ -80,7 +80,7 @@ TEST(PlannedFiles, AppendingRunFilesSayTheyAppend) {
 TEST(PlannedFiles, WithoutFilesOnlyTheResultFilesRemain) {
     tarvix::CallPlan plan = planOf({1});
     plan.run.writeToFile = false;
-    plan.jsonFile = "mt.dat";
+    plan.results.jsonFile = "mt.dat";
     const std::vector<FileLine> expected{{"mt.dat", FileRole::json, false, 0, 0}};
     EXPECT_EQ(linesOf(plan), expected);
 }

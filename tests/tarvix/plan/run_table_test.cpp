@@ -69,6 +69,26 @@ TEST(RunTable, TheRunsThatTakePlaceAreTheExpectedOnesInOrder) {
     }
 }
 
+// The table has a row for every run in every build. A row whose generator the build lacks (the
+// ciphers, where their libraries are missing) is marked so, with the reason, and has nothing to
+// measure with: the runs that take place above never hold it.
+TEST(RunTable, EveryRunHasItsRowAndTheCipherRowsAreBuiltWhereTheirLibrariesAre) {
+    std::vector<const tarvix::RunRow*> rows;
+    for (const tarvix::RunRow& row : tarvix::runTable()) {
+        rows.push_back(&row);
+    }
+    EXPECT_EQ(linesOf(rows), linesOf(e2e::allExpectedRuns()));
+    const e2e::RunCircumstances thisBuild;
+    for (const e2e::ExpectedRun& run : e2e::allExpectedRuns()) {
+        const tarvix::RunRow* row = tarvix::rowNamed(run.name);
+        ASSERT_NE(row, nullptr) << run.name;
+        const bool built = !run.cipher || thisBuild.cipherRuns;
+        EXPECT_EQ(row->built(), built) << run.name;
+        EXPECT_EQ(row->notBuiltReason.empty(), built) << run.name;
+        EXPECT_EQ(row->measure != nullptr, built) << run.name;
+    }
+}
+
 // A selection takes the runs it names, of both groups, in table order whatever the order of the
 // names, and only where the processor may run them; --more-generators no longer matters.
 TEST(RunTable, ASelectionTakesTheNamedRunsInTableOrderWhereTheProcessorAllows) {

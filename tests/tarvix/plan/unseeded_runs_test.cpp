@@ -8,6 +8,7 @@
 
 #include "support/child.h"
 #include "support/process.h"
+#include "support/run_on_its_own.h"
 #include "support/test_hooks.h"
 #include "tarvix/plan/run_table.h"
 
@@ -26,7 +27,7 @@ TEST_P(UnseededRun, EndsTheProgramWithOneLineAndWritesNothing) {
     run.bufferSize = 64 * 1024;
     const auto result = testsupport::runInChild([&] {
         std::filesystem::current_path(directory.path());
-        row.run(4, run);
+        testsupport::runOnItsOwn(row, 4, run);
     });
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardError,
@@ -41,7 +42,9 @@ TEST_P(UnseededRun, EndsTheProgramWithOneLineAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(EveryRow, UnseededRun, ::testing::ValuesIn([] {
                              std::vector<const tarvix::RunRow*> rows;
                              for (const tarvix::RunRow& row : tarvix::runTable()) {
-                                 rows.push_back(&row);
+                                 if (row.built()) {
+                                     rows.push_back(&row);
+                                 }
                              }
                              return rows;
                          }()),

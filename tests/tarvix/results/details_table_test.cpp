@@ -15,7 +15,7 @@ using tarvix::RunResult;
 RunResult runOf(std::string_view label, std::int32_t threads, double rate,
                 tarvix::PassSpread passes) {
     RunResult run;
-    run.label = label;
+    run.generator.label = label;
     run.threadCount = threads;
     run.rate = rate;
     run.passMicroseconds = passes;
@@ -25,7 +25,7 @@ RunResult runOf(std::string_view label, std::int32_t threads, double rate,
 MeasurementRecord quietRecord() {
     MeasurementRecord record;
     record.machine.frequencyGovernor = "performance";
-    record.settings.bufferMbyte = 16;
+    record.settings.asGiven.bufferMbyte = 16;
     record.runs = {runOf("Marsaglia", 1, 512, {30100.5, 30250, 30400.25}),
                    runOf("tarvix64", 12, 800.25, {40000, 40100, 40200})};
     return record;

@@ -7,27 +7,47 @@
 #include <ostream>
 #include <string>
 
-#include "tarvix/results/json_text.h"
+#include "tarvix/common/json_strings.h"
 #include "tarvix/results/weak_figures.h"
 
 namespace {
 
+using generators::CatalogueEntry;
 using tarvix::MeasurementRecord;
 using tarvix::RunResult;
 
-RunResult runOf(std::string_view label, std::int32_t threads, double rate = 0) {
+// Two runs as the program's table describes them: a generator that records its state, and one
+// that executes the processor's instruction.
+const CatalogueEntry marsaglia{.name = "mwc", .label = "Marsaglia", .fileName = "mwc.dat"};
+const CatalogueEntry tarvix64{.name = "tarvix64",
+                              .label = "tarvix64",
+                              .fileName = "tarvix64.dat",
+                              .instruction = generators::Instruction::hardwareRandom};
+
+// The format of a call with --json: its JSON holds the workers' start states.
+const tarvix::ResultFormat withStartStates{"a.json", "", true};
+
+std::string jsonOf(const MeasurementRecord& record) {
+    return tarvix::jsonDocument(record, withStartStates);
+}
+
+std::string csvOf(const MeasurementRecord& record) {
+    return tarvix::csvDocument(record, withStartStates);
+}
+
+RunResult runOf(const CatalogueEntry& generator, std::int32_t threads, double rate = 0) {
     RunResult run;
-    run.label = label;
+    run.generator = generator;
     run.threadCount = threads;
     run.rate = rate;
     return run;
 }
 
 // A run whose wall time is `wallUs` microseconds of a counter at 1 MHz.
-RunResult measuredRun(std::string_view label, std::int32_t threads, std::int64_t bestMs,
+RunResult measuredRun(const CatalogueEntry& generator, std::int32_t threads, std::int64_t bestMs,
                       std::int64_t wallUs, double rate, std::int64_t invalid,
                       tarvix::PassSpread passes) {
-    RunResult run = runOf(label, threads, rate);
+    RunResult run = runOf(generator, threads, rate);
     run.averageBestMs = bestMs;
     run.wall = {wallUs, 1'000'000};
     run.wallMs = run.wall.wholeMilliseconds();
@@ -50,13 +70,14 @@ MeasurementRecord quietRecord() {
     record.machine.caches = {{"Data", 1, 32768, 2}, {"Unified", 3, 33554432, 8}};
     record.machine.loadAverage = {0.5, 0.25, 0};
     record.machine.processor = {"AuthenticAMD", "AMD EPYC 7742", false};
-    record.settings.bufferMbyte = 16;
-    record.settings.iterations = 3;
-    record.settings.threadCounts = {1, 2};
-    record.settings.arguments = {"-n", "16", "-i", "3", "-t", "1", "-t", "2", "--json", "a.json"};
+    record.settings.asGiven.bufferMbyte = 16;
+    record.settings.asGiven.arguments = {"-n", "16", "-i", "3",      "-t",
+                                         "1",  "-t", "2",  "--json", "a.json"};
+    record.settings.effective.iterations = 3;
+    record.settings.effective.threadCounts = {1, 2};
     record.runs = {
-        measuredRun("Marsaglia", 1, 30, 93'000, 512, 0, {30100.5, 30250, 30400.25}),
-        measuredRun("tarvix64", 2, 40, 121'000, 800.25, 3, {40000, 40100, 40200}),
+        measuredRun(marsaglia, 1, 30, 93'000, 512, 0, {30100.5, 30250, 30400.25}),
+        measuredRun(tarvix64, 2, 40, 121'000, 800.25, 3, {40000, 40100, 40200}),
     };
     record.runs[0].allowedProcessors = 3;
     record.runs[0].pinnedProcessors = {2};
@@ -66,7 +87,7 @@ MeasurementRecord quietRecord() {
 }
 
 TEST(ResultFiles, JsonDocumentHasGoogleBenchmarksContextAndEntriesWithOurFieldsBeside) {
-    EXPECT_EQ(tarvix::jsonDocument(quietRecord()), R"({
+    EXPECT_EQ(jsonOf(quietRecord()), R"({
   "context": {
     "date": "2026-12-22T06:14:51+00:00",
     "host_name": "lab-1",
@@ -142,6 +163,8 @@ TEST(ResultFiles, JsonDocumentHasGoogleBenchmarksContextAndEntriesWithOurFieldsB
       "time_unit": "ms",
       "bytes_per_second": 536870912,
       "label": "Marsaglia",
+      "run": "mwc",
+      "instruction": "none",
       "best_ms": 30,
       "wall_ms": 93,
       "pass_us_min": 30100.5,
@@ -152,7 +175,8 @@ TEST(ResultFiles, JsonDocumentHasGoogleBenchmarksContextAndEntriesWithOurFieldsB
       "num_cpus_allowed": 3,
       "pinned_cpus": [
         2
-      ]
+      ],
+      "file": "mwc.dat"
     },
     {
       "name": "tarvix64/threads:2",
@@ -169,6 +193,8 @@ TEST(ResultFiles, JsonDocumentHasGoogleBenchmarksContextAndEntriesWithOurFieldsB
       "time_unit": "ms",
       "bytes_per_second": 839122944,
       "label": "tarvix64",
+      "run": "tarvix64",
+      "instruction": "hardware_random",
       "best_ms": 40,
       "wall_ms": 121,
       "pass_us_min": 40000,
@@ -177,7 +203,8 @@ TEST(ResultFiles, JsonDocumentHasGoogleBenchmarksContextAndEntriesWithOurFieldsB
       "invalid": 3,
       "exceeded": 0,
       "num_cpus_allowed": 3,
-      "pinned_cpus": []
+      "pinned_cpus": [],
+      "file": "tarvix64.dat"
     }
   ]
 }
@@ -185,7 +212,7 @@ TEST(ResultFiles, JsonDocumentHasGoogleBenchmarksContextAndEntriesWithOurFieldsB
 }
 
 TEST(ResultFiles, CsvDocumentHasCommentsHeaderAndOneRowPerRunWithPrintedFigures) {
-    EXPECT_EQ(tarvix::csvDocument(quietRecord()),
+    EXPECT_EQ(csvOf(quietRecord()),
               "# tarvix 0.1.0\n"
               "# date: 2026-12-22T06:14:51+00:00\n"
               "# host: lab-1\n"
@@ -198,9 +225,9 @@ TEST(ResultFiles, CsvDocumentHasCommentsHeaderAndOneRowPerRunWithPrintedFigures)
 
 TEST(ResultFiles, EveryRunIsAnEntryAndARepeatedThreadCountIsARepetition) {
     auto record = quietRecord();
-    record.runs = {runOf("Dummy Byte", 2), runOf("Marsaglia", 2), runOf("Dummy Byte", 4),
-                   runOf("Dummy Byte", 2)};
-    const std::string json = tarvix::jsonDocument(record);
+    record.runs = {runOf({.label = "Dummy Byte"}, 2), runOf({.label = "Marsaglia"}, 2),
+                   runOf({.label = "Dummy Byte"}, 4), runOf({.label = "Dummy Byte"}, 2)};
+    const std::string json = jsonOf(record);
     const auto entryOf = [&](int occurrence) {
         std::size_t at = json.find("\"benchmarks\"");
         for (int i = 0; i <= occurrence; ++i) {
@@ -222,7 +249,7 @@ TEST(ResultFiles, EveryRunIsAnEntryAndARepeatedThreadCountIsARepetition) {
     EXPECT_EQ(entryOf(1), numbers("Marsaglia/threads:2", 1, 0, 1, 0));
     EXPECT_EQ(entryOf(2), numbers("Dummy Byte/threads:4", 0, 1, 1, 0));
     EXPECT_EQ(entryOf(3), numbers("Dummy Byte/threads:2", 0, 0, 2, 1));
-    EXPECT_EQ(tarvix::csvDocument(record).find("2,Dummy Byte,") != std::string::npos, true);
+    EXPECT_EQ(csvOf(record).find("2,Dummy Byte,") != std::string::npos, true);
 }
 
 // Each worker's processor in worker order; a pin that the system refused is null in JSON and "-"
@@ -233,18 +260,19 @@ TEST(ResultFiles, PinnedProcessorsAreListedPerWorkerWithRefusedPinsMarked) {
     record.runs[0].threadCount = 4;
     record.runs[0].allowedProcessors = 3;
     record.runs[0].pinnedProcessors = {5, 7, -1, 5};
-    const std::string json = tarvix::jsonDocument(record);
+    const std::string json = jsonOf(record);
     EXPECT_NE(json.find("      \"num_cpus_allowed\": 3,\n"
                         "      \"pinned_cpus\": [\n"
                         "        5,\n"
                         "        7,\n"
                         "        null,\n"
                         "        5\n"
-                        "      ]\n"
+                        "      ],\n"
+                        "      \"file\": \"mwc.dat\"\n"
                         "    }\n"),
               std::string::npos)
         << json;
-    EXPECT_NE(tarvix::csvDocument(record).find(",0,0,3,5 7 - 5\n"), std::string::npos);
+    EXPECT_NE(csvOf(record).find(",0,0,3,5 7 - 5\n"), std::string::npos);
 }
 
 // Where each worker's stream began: the file, then per worker its offset (null without a file) and
@@ -253,10 +281,9 @@ TEST(ResultFiles, WorkerStartsFollowThePinnedProcessorsWithTheirWordsInHexadecim
     auto record = quietRecord();
     record.runs.resize(2);
     record.runs[0].threadCount = 2;
-    record.runs[0].fileName = "mwc.dat";
     record.runs[0].workerStarts = {{{0xDEADBEEF, 0}, 4096},
                                    {{0xFFFFFFFFFFFFFFFF, 1}, std::nullopt}};
-    const std::string json = tarvix::jsonDocument(record);
+    const std::string json = jsonOf(record);
     EXPECT_NE(json.find("      ],\n"
                         "      \"file\": \"mwc.dat\",\n"
                         "      \"workers\": [\n"
@@ -278,16 +305,50 @@ TEST(ResultFiles, WorkerStartsFollowThePinnedProcessorsWithTheirWordsInHexadecim
                         "    },\n"),
               std::string::npos)
         << json;
-    // A run without recorded starts has neither member.
+    // A run without recorded starts has its file and no workers.
     EXPECT_EQ(json.find("\"workers\"", json.find("\"workers\"") + 1), std::string::npos);
-    EXPECT_EQ(json.find("\"file\":", json.find("\"file\":") + 1), std::string::npos);
-    EXPECT_EQ(tarvix::csvDocument(record).find("deadbeef"), std::string::npos);
+    EXPECT_NE(json.find("      \"file\": \"tarvix64.dat\"\n    }\n"), std::string::npos) << json;
+    EXPECT_EQ(csvOf(record).find("deadbeef"), std::string::npos);
+    // A format without start states has no workers either, whatever the runs noted.
+    const tarvix::ResultFormat withoutStartStates{"a.json", "", false};
+    EXPECT_EQ(tarvix::jsonDocument(record, withoutStartStates).find("\"workers\""),
+              std::string::npos);
+}
+
+// Every entry names its run, the instruction its generator executes and its file; the dummy's
+// file, which it never writes, is null.
+TEST(ResultFiles, EveryEntryNamesItsRunItsInstructionAndItsFile) {
+    struct Case {
+        CatalogueEntry generator;
+        std::string members;
+    };
+    const Case cases[] = {
+        {marsaglia, "\"run\": \"mwc\",\n      \"instruction\": \"none\",\n"},
+        {tarvix64, "\"run\": \"tarvix64\",\n      \"instruction\": \"hardware_random\",\n"},
+        {{.name = "tarvixseed32",
+          .label = "tarvixseed32",
+          .fileName = "tarvixseed32.dat",
+          .instruction = generators::Instruction::hardwareSeed},
+         "\"run\": \"tarvixseed32\",\n      \"instruction\": \"hardware_seed\",\n"},
+        {{.name = "dummy", .label = "Dummy Byte"},
+         "\"run\": \"dummy\",\n      \"instruction\": \"none\",\n"},
+    };
+    for (const Case& c : cases) {
+        auto record = quietRecord();
+        record.runs = {runOf(c.generator, 1)};
+        const std::string json = jsonOf(record);
+        const std::string label = "\"label\": \"" + std::string(c.generator.label) + "\",\n      ";
+        EXPECT_NE(json.find(label + c.members), std::string::npos) << json;
+        const std::string file =
+            c.generator.fileName.empty() ? "null" : "\"" + std::string(c.generator.fileName) + "\"";
+        EXPECT_NE(json.find("      \"file\": " + file + "\n    }\n"), std::string::npos) << json;
+    }
 }
 
 TEST(ResultFiles, AnInfiniteRateIsNullInJson) {
     auto record = quietRecord();
-    record.runs = {runOf("MCG", 1, std::numeric_limits<double>::infinity())};
-    EXPECT_NE(tarvix::jsonDocument(record).find("\"bytes_per_second\": null,"), std::string::npos);
+    record.runs = {runOf({.label = "MCG"}, 1, std::numeric_limits<double>::infinity())};
+    EXPECT_NE(jsonOf(record).find("\"bytes_per_second\": null,"), std::string::npos);
 }
 
 TEST(JsonText, StringsAreEscapedAndInvalidUtf8BecomesTheReplacementCharacter) {
@@ -351,7 +412,7 @@ class CsvComments : public ::testing::TestWithParam<HostNameCase> {};
 TEST_P(CsvComments, HoldTheHostNameAsOneLineOfText) {
     auto record = quietRecord();
     record.machine.hostName = GetParam().hostName;
-    const std::string csv = tarvix::csvDocument(record);
+    const std::string csv = csvOf(record);
     EXPECT_NE(csv.find("# date: 2026-12-22T06:14:51+00:00\n" + GetParam().commentLine +
                        "# model: AMD EPYC 7742\n"),
               std::string::npos)
@@ -409,7 +470,7 @@ TEST_P(WeakFigures, WarnExactlyWhereTheFiguresAreWeak) {
     auto record = quietRecord();
     record.machine.frequencyGovernor = c.governor;
     record.machine.processor.hypervisorPresent = c.hypervisor;
-    record.runs = {measuredRun("MCG", 2, 20, 60'000, 1600, 0, c.passes)};
+    record.runs = {measuredRun({.label = "MCG"}, 2, 20, 60'000, 1600, 0, c.passes)};
     std::vector<std::string> kinds;
     for (const auto& warning : tarvix::weakFigureWarnings(record)) {
         kinds.push_back(warning.kind);
@@ -449,8 +510,8 @@ INSTANTIATE_TEST_SUITE_P(
 // do not.
 TEST(ResultFiles, ThreadsBeyondTheAllowedProcessorsAreWarnedAbout) {
     auto record = quietRecord();
-    record.runs = {measuredRun("MCG", 3, 30, 93'000, 512, 0, {30000, 30000, 30000}),
-                   measuredRun("MCG", 4, 30, 93'000, 512, 0, {30000, 30000, 30000})};
+    record.runs = {measuredRun({.label = "MCG"}, 3, 30, 93'000, 512, 0, {30000, 30000, 30000}),
+                   measuredRun({.label = "MCG"}, 4, 30, 93'000, 512, 0, {30000, 30000, 30000})};
     for (RunResult& run : record.runs) {
         run.allowedProcessors = 3;
     }
@@ -464,7 +525,7 @@ TEST(ResultFiles, ThreadsBeyondTheAllowedProcessorsAreWarnedAbout) {
     EXPECT_EQ(warnings[0].consoleText,
               "MCG/threads:4: 4 Threads auf 3 erlaubten Prozessoren: die Threads teilen sich "
               "Prozessoren und wechseln einander ab.");
-    EXPECT_NE(tarvix::csvDocument(record).find("# warning: MCG/threads:4: 4 threads on 3 allowed"),
+    EXPECT_NE(csvOf(record).find("# warning: MCG/threads:4: 4 threads on 3 allowed"),
               std::string::npos);
 }
 
@@ -473,7 +534,7 @@ TEST(ResultFiles, EveryWarningHasItsGermanTextForTheConsole) {
     auto record = quietRecord();
     record.machine.frequencyGovernor = "powersave";
     record.machine.processor.hypervisorPresent = true;
-    record.runs = {measuredRun("MCG", 8, 20, 60'000, 1600, 0, {1000, 1500, 3000})};
+    record.runs = {measuredRun({.label = "MCG"}, 8, 20, 60'000, 1600, 0, {1000, 1500, 3000})};
     record.runs[0].allowedProcessors = 2;
     std::vector<std::string> texts;
     for (const auto& warning : tarvix::weakFigureWarnings(record)) {
@@ -496,7 +557,7 @@ TEST(ResultFiles, WarningsAreListedInJsonAndAsCsvComments) {
     auto record = quietRecord();
     record.machine.processor.hypervisorPresent = true;
     record.runs[0].passMicroseconds = {3215, 3300, 4100};
-    const std::string json = tarvix::jsonDocument(record);
+    const std::string json = jsonOf(record);
     EXPECT_NE(json.find(R"("warnings": [
       {
         "kind": "hypervisor",
@@ -515,7 +576,7 @@ TEST(ResultFiles, WarningsAreListedInJsonAndAsCsvComments) {
     ])"),
               std::string::npos)
         << json;
-    const std::string csv = tarvix::csvDocument(record);
+    const std::string csv = csvOf(record);
     EXPECT_NE(csv.find("# model: AMD EPYC 7742\n"
                        "# warning: a hypervisor is present: other guests may take processor time "
                        "from the runs\n"

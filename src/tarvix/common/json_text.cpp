@@ -1,19 +1,22 @@
-#include "tarvix/results/json_text.h"
+#include "tarvix/common/json_text.h"
 
 #include "tarvix/common/json_strings.h"
 
 namespace tarvix {
 
 void JsonText::beginMember(std::string_view key) {
-    if (!levelHasMembers_.empty()) {
-        if (levelHasMembers_.back()) {
-            text_ += ',';
-        }
-        levelHasMembers_.back() = true;
-        text_ += '\n';
-        text_.append(2 * levelHasMembers_.size(), ' ');
+    if (levels_.empty()) {
+        return;
     }
-    if (!key.empty()) {
+    Level& level = levels_.back();
+    if (level.hasMembers) {
+        text_ += ',';
+    }
+    level.hasMembers = true;
+    text_ += '\n';
+    text_.append(2 * levels_.size(), ' ');
+    // In an object every member has its key, the empty one too.
+    if (level.isObject) {
         text_ += jsonString(key);
         text_ += ": ";
     }
@@ -22,15 +25,15 @@ void JsonText::beginMember(std::string_view key) {
 void JsonText::open(std::string_view key, char bracket) {
     beginMember(key);
     text_ += bracket;
-    levelHasMembers_.push_back(false);
+    levels_.push_back({bracket == '{'});
 }
 
 void JsonText::close(char bracket) {
-    const bool hadMembers = levelHasMembers_.back();
-    levelHasMembers_.pop_back();
+    const bool hadMembers = levels_.back().hasMembers;
+    levels_.pop_back();
     if (hadMembers) {
         text_ += '\n';
-        text_.append(2 * levelHasMembers_.size(), ' ');
+        text_.append(2 * levels_.size(), ' ');
     }
     text_ += bracket;
 }
@@ -53,12 +56,10 @@ void JsonText::value(std::string_view key, std::string_view text) {
     text_ += jsonString(text);
 }
 void JsonText::value(std::string_view key, std::int64_t number) {
-    beginMember(key);
-    text_ += std::to_string(number);
+    numberText(key, std::to_string(number));
 }
 void JsonText::value(std::string_view key, double number) {
-    beginMember(key);
-    text_ += jsonNumber(number);
+    numberText(key, jsonNumber(number));
 }
 void JsonText::value(std::string_view key, bool truth) {
     beginMember(key);
@@ -68,6 +69,11 @@ void JsonText::value(std::string_view key, bool truth) {
 void JsonText::null(std::string_view key) {
     beginMember(key);
     text_ += "null";
+}
+
+void JsonText::numberText(std::string_view key, std::string_view number) {
+    beginMember(key);
+    text_ += number;
 }
 
 }  // namespace tarvix
