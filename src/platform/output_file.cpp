@@ -1,7 +1,5 @@
 #include "platform/output_file.h"
 
-#include "platform/test_seams.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -635,9 +633,6 @@ OutputFile::OpenResult OutputFile::hold(const std::string& name, bool append) {
         regular_ = isRegularDescriptor(descriptor_);
         if (!regular_) {
             return OpenResult::opened;
-        }
-        if (testSeams().betweenOpeningAndLocking != nullptr) {
-            testSeams().betweenOpeningAndLocking();
         }
         // A file system without flock support leaves the file unlocked rather than unwritable.
         if (flock(descriptor_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {

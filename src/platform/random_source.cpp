@@ -13,7 +13,7 @@
 #include <sys/random.h>
 #endif
 
-#include "platform/test_seams.h"
+#include "platform/system_seams.h"
 
 namespace platform {
 namespace {
@@ -43,7 +43,7 @@ bool fillByRequests(void* buffer, std::size_t size, RandomRequest request) {
 }
 
 bool systemRandomBytes(void* buffer, std::size_t size) {
-    if (const auto source = testSeams().systemRandom) {
+    if (const auto source = systemSeams().systemRandom) {
         return source(buffer, size);
     }
 #ifdef _WIN32

@@ -14,7 +14,7 @@
 #include "platform/random_source.h"
 #endif
 
-#include "platform/test_seams.h"
+#include "platform/system_seams.h"
 
 namespace platform {
 
@@ -25,7 +25,7 @@ void GetSystemInfo(SYSTEM_INFO* info) {
 }
 
 BOOL GetVersionExA(OSVERSIONINFOA* info) {
-    if (const auto source = testSeams().reportedVersion) {
+    if (const auto source = systemSeams().reportedVersion) {
         source(&info->dwMajorVersion, &info->dwMinorVersion);
         return TRUE;
     }
@@ -33,7 +33,7 @@ BOOL GetVersionExA(OSVERSIONINFOA* info) {
 }
 
 int rand_s(unsigned int* value) {
-    if (const auto source = testSeams().randS) {
+    if (const auto source = systemSeams().randS) {
         return source(value);
     }
     const int result = ::rand_s(value);
@@ -78,7 +78,7 @@ BOOL GetVersionExA(OSVERSIONINFOA* info) {
     }
     info->dwMajorVersion = reportedMajorVersion;
     info->dwMinorVersion = reportedMinorVersion;
-    if (const auto source = testSeams().reportedVersion) {
+    if (const auto source = systemSeams().reportedVersion) {
         source(&info->dwMajorVersion, &info->dwMinorVersion);
     }
     info->dwBuildNumber = 9200;
@@ -88,7 +88,7 @@ BOOL GetVersionExA(OSVERSIONINFOA* info) {
 }
 
 int rand_s(unsigned int* value) {
-    if (const auto source = testSeams().randS) {
+    if (const auto source = systemSeams().randS) {
         return source(value);
     }
     // The system's random source asks again where a signal interrupts the request or it

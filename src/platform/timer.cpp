@@ -4,7 +4,7 @@
 #include <time.h>
 #endif
 
-#include "platform/test_seams.h"
+#include "platform/system_seams.h"
 
 namespace platform {
 
@@ -19,7 +19,7 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 }
 
 DWORD GetTickCount() {
-    const auto source = testSeams().tickCount;
+    const auto source = systemSeams().tickCount;
     return source ? source() : ::GetTickCount();
 }
 
@@ -46,7 +46,7 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 }
 
 DWORD GetTickCount() {
-    if (const auto source = testSeams().tickCount) {
+    if (const auto source = systemSeams().tickCount) {
         return source();
     }
     // CLOCK_BOOTTIME keeps counting through suspend, like the Windows tick count.

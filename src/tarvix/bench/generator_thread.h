@@ -14,7 +14,7 @@
 #include "platform/threads.h"
 #include "tarvix/bench/stopwatch.h"
 #include "tarvix/bench/thread_params.h"
-#include "tarvix/common/test_seams.h"
+#include "tarvix/common/program_seams.h"
 
 namespace tarvix {
 
@@ -59,7 +59,7 @@ Interval timedPass(G& generator, ThreadParams<T>& params, std::int64_t elementCo
 
 // The pass time to report: a test's script for this worker and pass, else the measured one.
 inline Interval reportedPassTime(Interval measured, std::uint32_t threadIndex, std::int32_t pass) {
-    const auto scripted = testSeams().passTimes;
+    const auto scripted = programSeams().passTimes;
     return scripted ? scripted(threadIndex, pass) : measured;
 }
 
