@@ -11,16 +11,11 @@
 
 namespace tarvix {
 
-platform::OutputFile openOutputFile(std::string_view fileName, const RunSettings& run) {
-    if (fileName.empty() || !run.writeToFile) {
-        return {};
-    }
-    return openOrFail(fileName, run.append);
-}
-
 RunResult runOnItsOwn(std::string_view fileName, const RunSettings& run,
                       const std::function<RunResult(platform::OutputFile* file)>& measure) {
-    platform::OutputFile file = openOutputFile(fileName, run);
+    platform::OutputFile file = fileName.empty() || !run.writeToFile
+                                    ? platform::OutputFile()
+                                    : openOrFail(fileName, run.append);
     const RunResult result = measure(file.isOpen() ? &file : nullptr);
     if (!file.close()) {
         failWriting(fileName);
@@ -73,8 +68,7 @@ Interval timeWorkers(const platform::HANDLE* handles, std::int32_t count, RunObs
         observer->passesEnded();
     }
     std::cout << backspacesOver(generatingText);
-    const auto scripted = programSeams().wallTime;
-    return scripted ? scripted() : wall;
+    return reportedWallTime(wall);
 }
 
 void showWriting() {

@@ -35,11 +35,6 @@ struct Workers {
     std::unique_ptr<ThreadParams<T>[]> params;
 };
 
-// The output file of a run on its own, open when the run has a file and writes to files; not
-// open otherwise. It is this program's alone until closed. Ends the program, before changing a
-// byte of the file, when it cannot be opened or another program is writing it.
-platform::OutputFile openOutputFile(std::string_view fileName, const RunSettings& run);
-
 // Empties `file` (or, appending, keeps it for writes at its end) as the run's first step; ends
 // the program before the run's label when the system refuses. Nothing to do without a file.
 void startWritingOrFail(platform::OutputFile* file, std::string_view fileName);
@@ -296,9 +291,10 @@ RunResult runBenchmark(std::string_view label, std::string_view fileName,
     return result;
 }
 
-// A run on its own, which holds no file of a call: opens `fileName` (none when empty) when it
-// starts, ending the program when it cannot be opened or another program is writing it, hands it
-// to `measure`, and closes it at the end, ending the program when that fails.
+// A run on its own, which holds no file of a call: opens `fileName` when it starts, unless it is
+// empty or the run writes no files, ending the program, before changing a byte of the file, when
+// it cannot be opened or another program is writing it; hands it to `measure`, and closes it at
+// the end, ending the program when that fails.
 RunResult runOnItsOwn(std::string_view fileName, const RunSettings& run,
                       const std::function<RunResult(platform::OutputFile* file)>& measure);
 
