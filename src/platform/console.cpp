@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/utf8.h"
+
 #ifndef _WIN32
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -55,57 +57,6 @@ std::string consoleText(std::string_view utf8) {
 void printLine(std::ostream& stream, std::string_view utf8) {
     // One write for the text and its line end: lines that two threads print at once stay whole.
     stream << consoleText(utf8) + '\n' << std::flush;
-}
-
-namespace {
-constexpr std::uint32_t replacementCharacter = 0xFFFD;
-
-bool isHighSurrogate(std::uint32_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool isLowSurrogate(std::uint32_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-void appendUtf8(std::string& bytes, std::uint32_t codePoint) {
-    const auto byte = [&bytes](std::uint32_t value) { bytes.push_back(static_cast<char>(value)); };
-    if (codePoint < 0x80) {
-        byte(codePoint);
-    } else if (codePoint < 0x800) {
-        byte(0xC0 | (codePoint >> 6));
-        byte(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        byte(0xE0 | (codePoint >> 12));
-        byte(0x80 | ((codePoint >> 6) & 0x3F));
-        byte(0x80 | (codePoint & 0x3F));
-    } else {
-        byte(0xF0 | (codePoint >> 18));
-        byte(0x80 | ((codePoint >> 12) & 0x3F));
-        byte(0x80 | ((codePoint >> 6) & 0x3F));
-        byte(0x80 | (codePoint & 0x3F));
-    }
-}
-}  // namespace
-
-std::string wideToUtf8(std::wstring_view text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        // wchar_t holds UTF-16 units on Windows and whole characters elsewhere; surrogates are
-        // joined wherever they appear, so the same code serves both.
-        std::uint32_t codePoint = static_cast<std::uint32_t>(text[i]);
-        if (isHighSurrogate(codePoint) && i + 1 < text.size() &&
-            isLowSurrogate(static_cast<std::uint32_t>(text[i + 1]))) {
-            const auto low = static_cast<std::uint32_t>(text[i + 1]);
-            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
-            ++i;
-        } else if (isHighSurrogate(codePoint) || isLowSurrogate(codePoint) ||
-                   codePoint > 0x10FFFF) {
-            codePoint = replacementCharacter;
-        }
-        appendUtf8(bytes, codePoint);
-    }
-    return bytes;
 }
 
 #ifdef _WIN32
