@@ -1,3 +1,5 @@
+#include "platform/system_limits.h"
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -10,7 +12,6 @@
 
 #include "platform/cgroup_memory.h"
 #include "platform/system_info.h"
-#include "platform/system_limits.h"
 
 namespace platform {
 namespace {

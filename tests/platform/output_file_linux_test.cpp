@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/output_file.h"
+#include "platform/whole_transfer.h"
 #include "support/child.h"
 #include "support/process.h"
 
@@ -31,8 +32,8 @@ TEST(OutputFileDevices, AreNeitherLockedNorTruncated) {
     EXPECT_EQ(first.open("/dev/null", false), OutputFile::OpenResult::opened);
     EXPECT_EQ(second.open("/dev/null", false), OutputFile::OpenResult::opened);
     EXPECT_TRUE(first.write("abc", 3));
-    EXPECT_TRUE(first.close());
-    EXPECT_TRUE(second.close());
+    EXPECT_TRUE(first.closeAndConfirmWrites());
+    EXPECT_TRUE(second.closeAndConfirmWrites());
 }
 
 TEST(OutputFileDevices, AWriteThatTheDeviceRefusesFailsTheClose) {
@@ -40,7 +41,7 @@ TEST(OutputFileDevices, AWriteThatTheDeviceRefusesFailsTheClose) {
     ASSERT_EQ(file.open("/dev/full", false), OutputFile::OpenResult::opened);
     EXPECT_FALSE(file.write("abc", 3));
     EXPECT_FALSE(file.write("d", 1));
-    EXPECT_FALSE(file.close());
+    EXPECT_FALSE(file.closeAndConfirmWrites());
 }
 
 // The user that the cases below make the owner of links and directories that are not root's.
@@ -93,7 +94,7 @@ TEST_P(OutputFileLinks, AreFollowedOnlyWhenTheCallerOrTheDirectorysOwnerMadeThem
     if (c.expected == Result::opened) {
         ASSERT_TRUE(file.startWriting());
         EXPECT_TRUE(file.write("new", 3));
-        EXPECT_TRUE(file.close());
+        EXPECT_TRUE(file.closeAndConfirmWrites());
         EXPECT_EQ(testsupport::readFile(callersFile), "new");
     } else {
         EXPECT_FALSE(file.isOpen());
@@ -185,7 +186,7 @@ TEST_P(OutputFileInPlace, RewritesWhereNoFileCanTakeTheNamesPlace) {
         if (output.hold(file("r.json").string(), false) != Result::opened) {
             _exit(3);
         }
-        _exit(output.replaceContents("new", 3) && output.close() ? 0 : 4);
+        _exit(output.replaceContents("new", 3) && output.closeAndConfirmWrites() ? 0 : 4);
     });
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(testsupport::readFile(file("r.json")), "new");
@@ -244,7 +245,8 @@ class ReplacingProgram {
         kill(child_, SIGIO);
         close(ending_);
         int status = 0;
-        waitpid(std::exchange(child_, -1), &status, 0);
+        const pid_t child = std::exchange(child_, -1);
+        platform::retryingInterrupted([&] { return waitpid(child, &status, 0); });
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 

@@ -17,7 +17,7 @@ RunResult runOnItsOwn(std::string_view fileName, const RunSettings& run,
                                     ? platform::OutputFile()
                                     : openOrFail(fileName, run.append);
     const RunResult result = measure(file.isOpen() ? &file : nullptr);
-    if (!file.close()) {
+    if (!file.closeAndConfirmWrites()) {
         failWriting(fileName);
     }
     return result;

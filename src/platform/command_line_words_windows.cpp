@@ -1,7 +1,5 @@
 #include "platform/command_line_words.h"
 
-#ifdef _WIN32
-
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
@@ -109,15 +107,3 @@ std::optional<std::string> fileNameArgument(const char* argument) {
 }
 
 }  // namespace platform
-
-#else
-
-namespace platform {
-
-std::optional<std::string> fileNameArgument(const char* argument) {
-    return std::string(argument);
-}
-
-}  // namespace platform
-
-#endif
