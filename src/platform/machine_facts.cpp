@@ -18,7 +18,6 @@ void appendRegister(std::string& text, std::uint32_t value) {
     std::memcpy(bytes, &value, sizeof bytes);
     text.append(bytes, sizeof bytes);
 }
-
 }  // namespace
 
 std::string trimmedFact(std::string text) {
