@@ -5,7 +5,7 @@
 // lossy conversion turns characters that the code page lacks into look-alikes: "ł" becomes "l",
 // and a full-width solidus or a division slash becomes "/", so that a file name would lead to
 // another file, even into another directory. There the program's entry point
-// (narrow_entry.cpp) keeps the wide words and hands the program the same words in the ANSI code
+// (narrow_entry.h) keeps the wide words and hands the program the same words in the ANSI code
 // page, so that everything that it prints of them stays as it was, while file names are taken
 // from the wide words.
 #pragma once

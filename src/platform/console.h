@@ -31,10 +31,6 @@ void printLine(std::ostream& stream, std::string_view utf8);
 // The conversion itself, on every system, for the Windows build and for tests.
 std::string utf8ToWindows1252(std::string_view utf8);
 
-// Wide text to UTF-8. Surrogate pairs are joined into one character; an unpaired surrogate or a
-// value beyond U+10FFFF becomes U+FFFD, so the output is always valid UTF-8.
-std::string wideToUtf8(std::wstring_view text);
-
 // The program's standard streams, for questions about where they lead.
 enum class ConsoleStream { output, error };
 

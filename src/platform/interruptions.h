@@ -4,7 +4,7 @@
 // They end the program at once, as they always did: by the signal's default action, so that a
 // shell or a caller sees the program end by that signal, and on Windows with the exit code of the
 // system's own handling. Two things happen first: the files that the program created and has not
-// written yet are removed (removeFilesNotYetWritten in output_file.h), and an update that a
+// used yet are removed (removeUnusedCreatedFiles in output_file.h), and an update that a
 // DeferredInterruptions guards is finished, so that no file is left half replaced. A signal that
 // was ignored when the program started stays ignored.
 #pragma once

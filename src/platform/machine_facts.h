@@ -52,6 +52,10 @@ ProcessorIdentity identifyProcessor(CpuidFunction cpuidOf);
 // older Intel ones). Windows has no other source that the program may use without a further DLL.
 std::int64_t nominalMhz(CpuidFunction cpuidOf);
 
+// `text` without the NULs and the white space around it, with which CPUID's brand string and the
+// system's files pad their facts.
+std::string trimmedFact(std::string text);
+
 // Everything at once, from this machine.
 MachineFacts describeMachine();
 

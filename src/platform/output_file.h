@@ -12,8 +12,8 @@
 // there may lead the caller's writes into a file of the caller's that the link's owner could not
 // write. The directories on the way to the name are resolved by the system under its own rules.
 //
-// A file that this process created and has not written yet is removed again when the program ends
-// early (removeFilesNotYetWritten), so that a call that ends before its runs leaves no empty files
+// A file that this process created and has not used yet is removed again when the program ends
+// early (removeUnusedCreatedFiles), so that a call that ends before its runs leaves no empty files
 // behind.
 #pragma once
 
@@ -93,38 +93,57 @@ class OutputFile {
     // further write fails too.
     bool write(const void* data, std::int64_t bytes);
 
-    // Closes the file, which releases its lock. False when the close or any write failed.
-    bool close();
+    // Closes the file, which releases its lock; from then on the file stays, even when the
+    // program ends early. True when every write and the close succeeded.
+    bool closeAndConfirmWrites();
 
   private:
+    // What the system holds for the open file.
+#ifdef _WIN32
+    struct SystemParts {
+        void* file = nullptr;  // the handle
+    };
+#else
+    struct SystemParts {
+        int file = -1;  // the descriptor
+        // The directory that holds the name, and the name within it.
+        int directory = -1;
+        std::string entry;
+        // Where a replacement takes the file's place, when it can: the directory that holds the
+        // file (the link's target, for a name that is a link) and the file's name in it.
+        int replacementDirectory = -1;
+        std::string replacementEntry;
+    };
+#endif
+
+    // Opening, and the making of a replacement, give up after this many rounds in which the name
+    // changed under them.
+    static constexpr int openAttempts = 100;
+
+    // What follows the file's name in the name of its next replacement:
+    // ".tarvix-<process>-<counter>".
+    static std::string nextReplacementSuffix(std::uint64_t processId);
+
+    // hold's work on this system: opens `name`, for appending where append_ says so, and locks
+    // it.
+    OpenResult openAndLock(const std::string& name);
+    // Closes what the system holds for the file; false when the file's own close failed.
+    bool closeHeldFile();
     void release();
     void moveFrom(OutputFile& other) noexcept;
-    // One system write of at most 1 GiB: the bytes written, or -1 on failure.
-    std::int64_t writeOnce(const char* data, std::int64_t bytes);
-    // The file is written from now on: it is no longer removed when the program ends early.
-    void markWritten();
+    // The file is used from now on: it stays when the program ends early.
+    void keepOnEarlyEnd();
     bool rewriteInPlace(const void* data, std::int64_t bytes);
     bool replaceBesideIt(const void* data, std::int64_t bytes);
 
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int descriptor_ = -1;
-    // The directory that holds the name, and the name within it.
-    int directory_ = -1;
-    std::string entry_;
-    // Where a replacement takes the file's place, when it can: the directory that holds the
-    // file (the link's target, for a name that is a link) and the file's name in it.
-    int replacementDirectory_ = -1;
-    std::string replacementEntry_;
-#endif
+    SystemParts system_;
     bool regular_ = false;
     bool append_ = false;
     bool failed_ = false;
     // Whether replacements go beside the file; false once one could not.
     bool replaceable_ = true;
-    // The slot of the file in the list of files to remove when the program ends early, or -1.
-    int pendingSlot_ = -1;
+    // The file's slot in the list of files to remove when the program ends early, or -1.
+    int removalSlot_ = -1;
 };
 
 // The identity of the regular file that `name` leads to, following links; none when the name
@@ -136,9 +155,9 @@ std::optional<FileIdentity> regularFileIdentity(const std::string& name);
 std::optional<FileIdentity> standardOutputFile();
 std::optional<FileIdentity> standardErrorFile();
 
-// Removes every file that an OutputFile of this process created and locked and has not written
-// since (neither startWriting nor replaceContents), provided the name still leads to that file.
-// On Linux it is safe to call from a signal handler.
-void removeFilesNotYetWritten();
+// Removes every file that an OutputFile of this process created and locked and has not used since
+// (neither startWriting, replaceContents nor closeAndConfirmWrites), provided the name still leads
+// to that file. On Linux it is safe to call from a signal handler.
+void removeUnusedCreatedFiles();
 
 }  // namespace platform

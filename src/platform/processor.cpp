@@ -2,12 +2,12 @@
 
 #include <cpuid.h>
 
-#include "platform/test_seams.h"
+#include "platform/system_seams.h"
 
 namespace platform {
 
 CpuidRegisters cpuid(std::uint32_t leaf, std::uint32_t subleaf) {
-    if (const auto source = testSeams().cpuid) {
+    if (const auto source = systemSeams().cpuid) {
         return source(leaf, subleaf);
     }
     CpuidRegisters registers{};
@@ -16,7 +16,7 @@ CpuidRegisters cpuid(std::uint32_t leaf, std::uint32_t subleaf) {
 }
 
 TARVIX_HARDWARE_RANDOM_TARGET bool hardwareRandom32(std::uint32_t& value) {
-    if (const auto source = testSeams().hardwareRandom32) {
+    if (const auto source = systemSeams().hardwareRandom32) {
         return source(value);
     }
     return HardwareRandomInstruction::execute(value);

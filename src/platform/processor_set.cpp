@@ -1,7 +1,5 @@
 #include "platform/processor_set.h"
 
-#ifndef _WIN32
-
 #include <pthread.h>
 #include <unistd.h>
 
@@ -54,5 +52,3 @@ int ProcessorSet::nthProcessor(std::uint32_t n) const {
 }
 
 }  // namespace platform
-
-#endif

@@ -5,8 +5,6 @@
 // that machines with more processors than a fixed cpu_set_t holds are served as well.
 #pragma once
 
-#ifndef _WIN32
-
 #include <sched.h>
 
 #include <cstddef>
@@ -40,5 +38,3 @@ class ProcessorSet {
 };
 
 }  // namespace platform
-
-#endif

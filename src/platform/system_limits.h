@@ -8,8 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
-#include <string>
 
 namespace platform {
 
@@ -20,10 +20,18 @@ struct MemoryLimit {
     std::uint64_t bytes;
 };
 
+// What the system tells about the memory this process may still allocate; none where it does
+// not say.
+struct MemoryFigures {
+    std::optional<std::uint64_t> physicalMemory;
+    std::optional<std::uint64_t> availableMemory;
+    std::optional<std::uint64_t> memoryCgroupRoom;
+};
+
 // The smallest of the installed physical memory, the memory the system reports as available
 // for new allocations, and the room left in the process's memory cgroup. On a tie the first of
-// these names the limit. nullopt when the system tells none of them.
-std::optional<MemoryLimit> memoryLimit();
+// these names the limit. nullopt when the figures hold none of them.
+std::optional<MemoryLimit> memoryLimit(const MemoryFigures& figures);
 
 enum class ThreadLimitSource { threadsMax, pidMax, processLimit };
 
@@ -42,11 +50,24 @@ struct ThreadLimit {
     std::optional<ProcessLimitUse> processLimitUse;
 };
 
-// The smallest of kernel.threads-max, kernel.pid_max and what RLIMIT_NPROC leaves, each of which
-// bounds the threads one process can create; on a tie the first of these names the limit.
-// RLIMIT_NPROC does not bind a process that the kernel exempts from it: the real user root, or a
-// holder of CAP_SYS_RESOURCE or CAP_SYS_ADMIN, in the initial user namespace. nullopt where the
-// system sets no such count.
-std::optional<ThreadLimit> threadLimit();
+struct SystemLimits {
+    // The smallest of kernel.threads-max, kernel.pid_max and what RLIMIT_NPROC leaves, each of
+    // which bounds the threads one process can create; on a tie the first of these names the
+    // limit. RLIMIT_NPROC does not bind a process that the kernel exempts from it: the real user
+    // root, or a holder of CAP_SYS_RESOURCE or CAP_SYS_ADMIN, in the initial user namespace.
+    // nullopt where the system sets no such count.
+    std::optional<ThreadLimit> threads;
+    // The memoryLimit of the system's figures.
+    std::optional<MemoryLimit> memory;
+};
+
+// This system's limits, as described above.
+SystemLimits systemLimits();
+
+#ifndef _WIN32
+// The same from the files below `root` in place of "/", so that tests can hand over a tree of
+// their own; the physical memory is the machine's all the same.
+SystemLimits systemLimits(const std::filesystem::path& root);
+#endif
 
 }  // namespace platform

@@ -1,59 +1,15 @@
 #include "platform/timer.h"
 
-#ifndef _WIN32
-#include <time.h>
-#endif
-
-#include "platform/test_seams.h"
+#include "platform/system_answers.h"
+#include "platform/system_seams.h"
 
 namespace platform {
 
-#ifdef _WIN32
-
-BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
-    return ::QueryPerformanceCounter(count);
-}
-
-BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
-    return ::QueryPerformanceFrequency(frequency);
-}
-
 DWORD GetTickCount() {
-    const auto source = testSeams().tickCount;
-    return source ? source() : ::GetTickCount();
-}
-
-#else
-
-namespace {
-constexpr long long nanosecondsPerSecond = 1'000'000'000;
-
-long long readClock(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<long long>(now.tv_sec) * nanosecondsPerSecond + now.tv_nsec;
-}
-}  // namespace
-
-BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
-    count->QuadPart = readClock(CLOCK_MONOTONIC);
-    return TRUE;
-}
-
-BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
-    frequency->QuadPart = nanosecondsPerSecond;
-    return TRUE;
-}
-
-DWORD GetTickCount() {
-    if (const auto source = testSeams().tickCount) {
+    if (const auto source = systemSeams().tickCount) {
         return source();
     }
-    // CLOCK_BOOTTIME keeps counting through suspend, like the Windows tick count.
-    const long long milliseconds = readClock(CLOCK_BOOTTIME) / 1'000'000;
-    return static_cast<DWORD>(milliseconds);
+    return ownTickCount();
 }
-
-#endif
 
 }  // namespace platform

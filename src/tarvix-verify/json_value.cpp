@@ -1,5 +1,6 @@
 #include "tarvix-verify/json_value.h"
 
+#include "platform/utf8.h"
 #include "tarvix/common/json_strings.h"
 
 #include <charconv>
@@ -304,50 +305,11 @@ class Reader {
         return code;
     }
 
-    static void appendUtf8(std::string& text, unsigned code) {
-        const auto byte = [&](unsigned value) { text += static_cast<char>(value); };
-        if (code < 0x80) {
-            byte(code);
-        } else if (code < 0x800) {
-            byte(0xC0 | code >> 6);
-            byte(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            byte(0xE0 | code >> 12);
-            byte(0x80 | (code >> 6 & 0x3F));
-            byte(0x80 | (code & 0x3F));
-        } else {
-            byte(0xF0 | code >> 18);
-            byte(0x80 | (code >> 12 & 0x3F));
-            byte(0x80 | (code >> 6 & 0x3F));
-            byte(0x80 | (code & 0x3F));
-        }
-    }
-
     // One character of more than one byte, in UTF-8's shortest form and no surrogate.
     void takeUtf8Sequence(std::string& text) {
-        const auto lead = static_cast<unsigned char>(text_[at_]);
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : low;
-            high = lead == 0xED ? 0x9F : high;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : low;
-            high = lead == 0xF4 ? 0x8F : high;
-        } else {
+        const std::size_t length = platform::utf8SequenceLength(text_, at_);
+        if (length == 0) {
             fail("ungültiges UTF-8");
-        }
-        for (std::size_t i = 1; i < length; ++i) {
-            const std::size_t at = at_ + i;
-            const auto next = at < text_.size() ? static_cast<unsigned char>(text_[at]) : 0;
-            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
-                fail("ungültiges UTF-8");
-            }
         }
         text.append(text_.substr(at_, length));
         at_ += length;
@@ -356,18 +318,18 @@ class Reader {
     // A \u escape: one UTF-16 unit, or a pair of them for a character beyond the first plane.
     unsigned escapedCharacter() {
         const unsigned unit = hexDigits();
-        if (unit < 0xD800 || unit > 0xDFFF) {
+        if (!platform::isHighSurrogate(unit) && !platform::isLowSurrogate(unit)) {
             return unit;
         }
-        if (unit > 0xDBFF || text_.substr(at_, 2) != "\\u") {
+        if (platform::isLowSurrogate(unit) || text_.substr(at_, 2) != "\\u") {
             fail("halbes UTF-16-Paar");
         }
         at_ += 2;
         const unsigned low = hexDigits();
-        if (low < 0xDC00 || low > 0xDFFF) {
+        if (!platform::isLowSurrogate(low)) {
             fail("halbes UTF-16-Paar");
         }
-        return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        return platform::joinedSurrogates(unit, low);
     }
 
     std::string string() {
@@ -418,7 +380,7 @@ class Reader {
                     text += '\t';
                     break;
                 case 'u':
-                    appendUtf8(text, escapedCharacter());
+                    platform::appendUtf8(text, escapedCharacter());
                     break;
                 default:
                     --at_;

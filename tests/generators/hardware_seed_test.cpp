@@ -43,7 +43,7 @@ class SeedInstructionReport : public ::testing::TestWithParam<SeedCase> {};
 TEST_P(SeedInstructionReport, FollowsLeaf7Bit18WhereLeaf0NamesLeaf7) {
     testsupport::TestHooks hooks;
     played = GetParam();
-    hooks.platformSeams.cpuid = &playedCpuid;
+    hooks.systemSeams.cpuid = &playedCpuid;
     EXPECT_EQ(generators::hardwareSeedReported(), GetParam().reported);
 }
 

@@ -56,10 +56,10 @@ class SeedSource : public ::testing::Test {
   protected:
     void SetUp() override {
         calls = {};
-        hooks_.platformSeams.reportedVersion = &reportVersion;
-        hooks_.platformSeams.randS = &scriptedRandS;
-        hooks_.platformSeams.tickCount = &scriptedTick;
-        hooks_.platformSeams.hardwareRandom32 = &scriptedInvalidHardwareDraw;
+        hooks_.systemSeams.reportedVersion = &reportVersion;
+        hooks_.systemSeams.randS = &scriptedRandS;
+        hooks_.systemSeams.tickCount = &scriptedTick;
+        hooks_.systemSeams.hardwareRandom32 = &scriptedInvalidHardwareDraw;
     }
 
     void onWindows(DWORD major, DWORD minor) {
@@ -144,7 +144,7 @@ TEST_F(SeedSource, SixtyFourBitSeedNeverExceeds32BitsOnAnyBranch) {
 // A failed rand_s leaves 0, the seed of every worker alike: no seed at all ends the run instead.
 TEST_F(SeedSource, ARandSThatFailsGivesNoSeed) {
     onWindows(6, 2);
-    hooks_.platformSeams.randS = [](unsigned int* value) {
+    hooks_.systemSeams.randS = [](unsigned int* value) {
         *value = 0;
         return 1;
     };

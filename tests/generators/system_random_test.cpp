@@ -47,7 +47,7 @@ class PlayedSystemRandom : public ::testing::Test {
         PlayedSource::position = 0;
         PlayedSource::requests.clear();
         PlayedSource::refuses = false;
-        hooks_.platformSeams.systemRandom = &PlayedSource::deliver;
+        hooks_.systemSeams.systemRandom = &PlayedSource::deliver;
     }
 
     testsupport::TestHooks hooks_;

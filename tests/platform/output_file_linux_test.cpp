@@ -2,18 +2,22 @@
 // are, and replacements that keep the file's names, rights and lock.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "platform/output_file.h"
+#include "platform/whole_transfer.h"
 #include "support/child.h"
 #include "support/process.h"
-#include "support/test_hooks.h"
 
 namespace {
 
@@ -28,8 +32,8 @@ TEST(OutputFileDevices, AreNeitherLockedNorTruncated) {
     EXPECT_EQ(first.open("/dev/null", false), OutputFile::OpenResult::opened);
     EXPECT_EQ(second.open("/dev/null", false), OutputFile::OpenResult::opened);
     EXPECT_TRUE(first.write("abc", 3));
-    EXPECT_TRUE(first.close());
-    EXPECT_TRUE(second.close());
+    EXPECT_TRUE(first.closeAndConfirmWrites());
+    EXPECT_TRUE(second.closeAndConfirmWrites());
 }
 
 TEST(OutputFileDevices, AWriteThatTheDeviceRefusesFailsTheClose) {
@@ -37,7 +41,7 @@ TEST(OutputFileDevices, AWriteThatTheDeviceRefusesFailsTheClose) {
     ASSERT_EQ(file.open("/dev/full", false), OutputFile::OpenResult::opened);
     EXPECT_FALSE(file.write("abc", 3));
     EXPECT_FALSE(file.write("d", 1));
-    EXPECT_FALSE(file.close());
+    EXPECT_FALSE(file.closeAndConfirmWrites());
 }
 
 // The user that the cases below make the owner of links and directories that are not root's.
@@ -90,7 +94,7 @@ TEST_P(OutputFileLinks, AreFollowedOnlyWhenTheCallerOrTheDirectorysOwnerMadeThem
     if (c.expected == Result::opened) {
         ASSERT_TRUE(file.startWriting());
         EXPECT_TRUE(file.write("new", 3));
-        EXPECT_TRUE(file.close());
+        EXPECT_TRUE(file.closeAndConfirmWrites());
         EXPECT_EQ(testsupport::readFile(callersFile), "new");
     } else {
         EXPECT_FALSE(file.isOpen());
@@ -182,7 +186,7 @@ TEST_P(OutputFileInPlace, RewritesWhereNoFileCanTakeTheNamesPlace) {
         if (output.hold(file("r.json").string(), false) != Result::opened) {
             _exit(3);
         }
-        _exit(output.replaceContents("new", 3) && output.close() ? 0 : 4);
+        _exit(output.replaceContents("new", 3) && output.closeAndConfirmWrites() ? 0 : 4);
     });
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(testsupport::readFile(file("r.json")), "new");
@@ -196,20 +200,102 @@ INSTANTIATE_TEST_SUITE_P(Directories, OutputFileInPlace,
                                                                    : "StickyAndTheFileAnothers");
                          });
 
-// Another writer opens the file just before a replacement takes its name and locks it just after
-// the replacement has released the old file: that lock is on a file that no longer has the name,
-// so the writer looks again and finds the name's file locked.
+// Another program that holds a file and replaces it the moment a second writer opens it. Its
+// write lease on the file makes the second writer's open wait, with the name already resolved to
+// the old file, until the lease goes, and the kernel tells it by SIGIO: it then puts a new file
+// under the name, locked, and closes the old one, which ends the lease and lets the open go on.
+// So the second writer opens the old file and may lock it, since no one holds it any more, while
+// the name already leads to the new, locked one.
+class ReplacingProgram {
+  public:
+    explicit ReplacingProgram(const fs::path& file) {
+        int leased[2];
+        int ending[2];
+        if (pipe(leased) != 0 || pipe(ending) != 0) {
+            return;
+        }
+        child_ = fork();
+        if (child_ == 0) {
+            close(leased[0]);
+            close(ending[1]);
+            actOn(file, leased[1], ending[0]);
+        }
+        close(leased[1]);
+        close(ending[0]);
+        ending_ = ending[1];
+        char answer = 0;
+        leased_ = child_ > 0 && read(leased[0], &answer, 1) == 1 && answer == 'y';
+        close(leased[0]);
+    }
+    ~ReplacingProgram() { finish(); }
+    ReplacingProgram(const ReplacingProgram&) = delete;
+    ReplacingProgram& operator=(const ReplacingProgram&) = delete;
+
+    // Whether the lease was granted; the file system may not grant leases at all.
+    bool leased() const { return leased_; }
+
+    // Lets the program end, releasing the new file's lock: its exit code, 0 when every step of the
+    // replacement succeeded.
+    int finish() {
+        if (child_ <= 0) {
+            return -1;
+        }
+        // Where no open came, the lease's signal is played, so that the program never waits for
+        // ever; one that came already is blocked and pending and changes nothing.
+        kill(child_, SIGIO);
+        close(ending_);
+        int status = 0;
+        const pid_t child = std::exchange(child_, -1);
+        platform::retryingInterrupted([&] { return waitpid(child, &status, 0); });
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+  private:
+    [[noreturn]] static void actOn(const fs::path& file, int leased, int ending) {
+        sigset_t breaking;
+        sigemptyset(&breaking);
+        sigaddset(&breaking, SIGIO);
+        sigprocmask(SIG_BLOCK, &breaking, nullptr);
+        const int old = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        const bool granted =
+            old >= 0 && flock(old, LOCK_EX | LOCK_NB) == 0 && fcntl(old, F_SETLEASE, F_WRLCK) == 0;
+        const char answer = granted ? 'y' : 'n';
+        if (write(leased, &answer, 1) != 1 || !granted) {
+            _exit(2);
+        }
+        siginfo_t signal{};
+        if (sigwaitinfo(&breaking, &signal) != SIGIO) {
+            _exit(3);
+        }
+        const fs::path beside = file.string() + ".new";
+        const int replacement = open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const bool replaced = replacement >= 0 && flock(replacement, LOCK_EX | LOCK_NB) == 0 &&
+                              write(replacement, "new", 3) == 3 &&
+                              rename(beside.c_str(), file.c_str()) == 0;
+        close(old);
+        char ignored = 0;
+        while (read(ending, &ignored, 1) > 0) {
+        }
+        _exit(replaced ? 0 : 4);
+    }
+
+    pid_t child_ = -1;
+    int ending_ = -1;
+    bool leased_ = false;
+};
+
+// The lock that the second writer gets is on a file that no longer has the name, so it looks
+// again and finds the name's file locked.
 TEST_F(OutputFileReplacement, KeepsOutAWriterWhoseLockCameJustTooLate) {
-    static OutputFile holder;
-    ASSERT_EQ(holder.hold(file("r.json").string(), false), Result::opened);
-    testsupport::TestHooks hooks;
-    hooks.platformSeams.betweenOpeningAndLocking = [] {
-        platform::testSeams().betweenOpeningAndLocking = nullptr;
-        ASSERT_TRUE(holder.replaceContents("new", 3));
-    };
+    testsupport::writeFile(file("r.json"), "old");
+    ReplacingProgram other(file("r.json"));
+    if (!other.leased()) {
+        GTEST_SKIP() << "the file system grants no lease on " << file("r.json")
+                     << ", without which the moment between opening and locking cannot be met";
+    }
     OutputFile latecomer;
     EXPECT_EQ(latecomer.hold(file("r.json").string(), false), Result::lockedByAnother);
-    EXPECT_TRUE(holder.close());
+    EXPECT_EQ(other.finish(), 0);
     EXPECT_EQ(testsupport::readFile(file("r.json")), "new");
 }
 

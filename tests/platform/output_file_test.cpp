@@ -47,7 +47,7 @@ TEST_F(OutputFileTest, TruncatesOrAppendsOnceItHoldsTheFile) {
         OutputFile file;
         ASSERT_EQ(file.open(path("mwc.dat"), append), OutputFile::OpenResult::opened);
         EXPECT_TRUE(file.write("new", 3));
-        EXPECT_TRUE(file.close());
+        EXPECT_TRUE(file.closeAndConfirmWrites());
         EXPECT_EQ(contentsOf(path("mwc.dat")), append ? "old bytesnew" : "new");
     }
 }
@@ -55,7 +55,7 @@ TEST_F(OutputFileTest, TruncatesOrAppendsOnceItHoldsTheFile) {
 TEST_F(OutputFileTest, CreatesAMissingFile) {
     OutputFile file;
     ASSERT_EQ(file.open(path("mcg.dat"), false), OutputFile::OpenResult::opened);
-    EXPECT_TRUE(file.close());
+    EXPECT_TRUE(file.closeAndConfirmWrites());
     EXPECT_TRUE(fs::exists(path("mcg.dat")));
     EXPECT_EQ(fs::file_size(path("mcg.dat")), 0u);
 }
@@ -75,11 +75,11 @@ TEST_F(OutputFileTest, ASecondWriterIsRefusedWhileTheFirstHoldsTheFile) {
     }
     EXPECT_EQ(contentsOf(path("mt.dat")), "first writer's bytes");
     EXPECT_TRUE(first.write("!", 1));
-    EXPECT_TRUE(first.close());
+    EXPECT_TRUE(first.closeAndConfirmWrites());
 
     OutputFile next;
     EXPECT_EQ(next.open(path("mt.dat"), false), OutputFile::OpenResult::opened);
-    EXPECT_TRUE(next.close());
+    EXPECT_TRUE(next.closeAndConfirmWrites());
     EXPECT_EQ(contentsOf(path("mt.dat")), "");
 }
 
@@ -96,7 +96,7 @@ TEST_F(OutputFileTest, MovingHandsOverTheOpenFile) {
     OutputFile moved = std::move(file);
     EXPECT_FALSE(file.isOpen());
     EXPECT_TRUE(moved.write("abc", 3));
-    EXPECT_TRUE(moved.close());
+    EXPECT_TRUE(moved.closeAndConfirmWrites());
     EXPECT_EQ(contentsOf(path("mwc.dat")), "abc");
 }
 
@@ -112,7 +112,7 @@ TEST_F(OutputFileTest, HoldingChangesNoByteUntilWritingStarts) {
         // A second start empties again and writes from the file's start, not behind the hole.
         ASSERT_TRUE(file.startWriting());
         EXPECT_TRUE(file.write("newer", 5));
-        EXPECT_TRUE(file.close());
+        EXPECT_TRUE(file.closeAndConfirmWrites());
         EXPECT_EQ(contentsOf(path("mwc.dat")), append ? "old bytesnewnewer" : "newer");
     }
 }
@@ -130,27 +130,27 @@ TEST_F(OutputFileTest, AReplacementIsWholeAndKeepsOtherWritersOut) {
         EXPECT_EQ(other.hold(path("r.json"), false), OutputFile::OpenResult::lockedByAnother);
         EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 1);
     }
-    EXPECT_TRUE(file.close());
+    EXPECT_TRUE(file.closeAndConfirmWrites());
     OutputFile next;
     EXPECT_EQ(next.hold(path("r.json"), false), OutputFile::OpenResult::opened);
 }
 
-// Only what this process made and never wrote goes when the program ends early.
-TEST_F(OutputFileTest, FilesCreatedAndNeverWrittenAreRemovedWhenTheProgramEndsEarly) {
+// Only what this process made and has not used since goes when the program ends early.
+TEST_F(OutputFileTest, FilesCreatedAndNotUsedAreRemovedWhenTheProgramEndsEarly) {
     place("found.dat", "found");
     OutputFile created;
-    OutputFile written;
+    OutputFile started;
     OutputFile found;
     ASSERT_EQ(created.hold(path("created.dat"), false), OutputFile::OpenResult::opened);
-    ASSERT_EQ(written.hold(path("written.dat"), false), OutputFile::OpenResult::opened);
+    ASSERT_EQ(started.hold(path("started.dat"), false), OutputFile::OpenResult::opened);
     ASSERT_EQ(found.hold(path("found.dat"), false), OutputFile::OpenResult::opened);
-    ASSERT_TRUE(written.startWriting());
-    platform::removeFilesNotYetWritten();
-    created.close();
-    written.close();
-    found.close();
+    ASSERT_TRUE(started.startWriting());
+    platform::removeUnusedCreatedFiles();
+    created.closeAndConfirmWrites();
+    started.closeAndConfirmWrites();
+    found.closeAndConfirmWrites();
     EXPECT_FALSE(fs::exists(path("created.dat")));
-    EXPECT_TRUE(fs::exists(path("written.dat")));
+    EXPECT_TRUE(fs::exists(path("started.dat")));
     EXPECT_EQ(contentsOf(path("found.dat")), "found");
 }
 

@@ -55,7 +55,7 @@ class VectorSupport : public ::testing::TestWithParam<VectorCpuid> {
         }
         played = GetParam();
         leaf7Asked = false;
-        hooks_.platformSeams.cpuid = &playedCpuid;
+        hooks_.systemSeams.cpuid = &playedCpuid;
     }
 
     testsupport::TestHooks hooks_;

@@ -40,14 +40,14 @@ TEST(SystemInfo, PhysicalMemoryIsTheKernelsMemTotal) {
 // delivers nothing.
 TEST(SystemInfo, RandSDrawsFromTheSystemsRandomSource) {
     testsupport::TestHooks hooks;
-    hooks.platformSeams.systemRandom = [](void* buffer, std::size_t size) {
+    hooks.systemSeams.systemRandom = [](void* buffer, std::size_t size) {
         std::memset(buffer, 0xA5, size);
         return true;
     };
     unsigned int value = 0;
     EXPECT_EQ(platform::rand_s(&value), 0);
     EXPECT_EQ(value, 0xA5A5A5A5u);
-    hooks.platformSeams.systemRandom = [](void*, std::size_t) { return false; };
+    hooks.systemSeams.systemRandom = [](void*, std::size_t) { return false; };
     EXPECT_NE(platform::rand_s(&value), 0);
     EXPECT_EQ(value, 0u);
 }

@@ -17,7 +17,6 @@
 #include "platform/system_info.h"
 #include "support/fake_system_files.h"
 #include "support/process.h"
-#include "support/test_hooks.h"
 
 namespace {
 
@@ -172,13 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
 class MemoryLimitTest : public ::testing::Test {
   protected:
     std::optional<platform::MemoryLimit> limitWith(const std::vector<FakeFile>& files) {
-        system_.emplace(files);
-        hooks_.platformSeams.systemFileRoot = system_->root().string();
-        return platform::memoryLimit();
+        const FakeSystemFiles system(files);
+        return platform::systemLimits(system.root()).memory;
     }
-
-    testsupport::TestHooks hooks_;
-    std::optional<FakeSystemFiles> system_;
 };
 
 struct AvailableBesideCgroupCase {
@@ -230,7 +225,7 @@ TEST_F(MemoryLimitTest, PhysicalMemoryWhenNothingElseIsSaid) {
 }
 
 TEST_F(MemoryLimitTest, TheRealSystemsLimitIsAtMostItsPhysicalMemory) {
-    const auto limit = platform::memoryLimit();
+    const auto limit = platform::systemLimits().memory;
     ASSERT_TRUE(limit);
     EXPECT_LE(limit->bytes, platform::physicalMemoryBytes());
 }
@@ -304,9 +299,7 @@ class ThreadLimitTest : public ::testing::TestWithParam<ThreadCase> {};
 TEST_P(ThreadLimitTest, IsTheSmallestOfTheKernelsSettingsAndWhatTheProcessLimitLeaves) {
     const ThreadCase& c = GetParam();
     const FakeSystemFiles system(c.files);
-    testsupport::TestHooks hooks;
-    hooks.platformSeams.systemFileRoot = system.root().string();
-    const auto limit = platform::threadLimit();
+    const auto limit = platform::systemLimits(system.root()).threads;
     ASSERT_TRUE(limit);
     EXPECT_EQ(limit->source, c.source);
     EXPECT_EQ(limit->threads, c.threads);
@@ -355,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The real system's limit, whatever it is, leaves this process room for one thread at least.
 TEST(ThreadLimitOnThisMachine, LeavesRoomForAThread) {
-    const auto limit = platform::threadLimit();
+    const auto limit = platform::systemLimits().threads;
     ASSERT_TRUE(limit);
     EXPECT_GT(limit->threads, 0u);
     if (limit->processLimitUse) {

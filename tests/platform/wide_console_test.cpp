@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/utf8.h"
 #include "support/child.h"
 
 // The Windows names as the program spells them; on Windows the system's own.

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/whole_transfer.h"
+
 namespace testsupport {
 namespace {
 void readAvailable(int fd, std::string& into, bool& open) {
@@ -71,8 +73,7 @@ std::vector<char*> argumentVector(std::vector<std::string>& words) {
 // The child's exit status, or 128 + the signal that ended it.
 int exitCodeOf(pid_t child) {
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    platform::retryingInterrupted([&] { return waitpid(child, &status, 0); });
     if (WIFEXITED(status)) {
         return WEXITSTATUS(status);
     }

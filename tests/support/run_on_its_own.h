@@ -26,7 +26,7 @@ inline tarvix::RunResult withOwnFile(
                                  generator.fileName);
     }
     const tarvix::RunResult result = measure(file.isOpen() ? &file : nullptr);
-    if (!file.close()) {
+    if (!file.closeAndConfirmWrites()) {
         tarvix::failWriting(generator.fileName);
     }
     return result;

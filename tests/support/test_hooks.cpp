@@ -58,15 +58,15 @@ int failingRandS(unsigned int* value) {
 
 void TestHooks::playProcessor(const FakeProcessor& processor) {
     played = processor;
-    platformSeams.cpuid = &playedCpuid;
+    systemSeams.cpuid = &playedCpuid;
 }
 
 void TestHooks::fixSeeds(std::vector<std::uint32_t> values) {
     fixedSeeds = std::move(values);
     nextFixedSeed = 0;
-    platformSeams.cpuid = &noHardwareInstruction;
-    platformSeams.reportedVersion = &reportWindows7;
-    platformSeams.randS = &nextFromFixedSeeds;
+    systemSeams.cpuid = &noHardwareInstruction;
+    systemSeams.reportedVersion = &reportWindows7;
+    systemSeams.randS = &nextFromFixedSeeds;
 }
 
 std::size_t TestHooks::fixedSeedsDrawn() {
@@ -76,14 +76,14 @@ std::size_t TestHooks::fixedSeedsDrawn() {
 void TestHooks::countSeedsDrawnFromRandS() {
     seedCount = 0;
     playProcessor(amdWithInstruction);
-    platformSeams.reportedVersion = &reportWindows8;
-    platformSeams.randS = &countedRandS;
+    systemSeams.reportedVersion = &reportWindows8;
+    systemSeams.randS = &countedRandS;
 }
 
 void TestHooks::failSeeds(int everyNth) {
     countSeedsDrawnFromRandS();
     failingEveryNth = everyNth;
-    platformSeams.randS = &failingRandS;
+    systemSeams.randS = &failingRandS;
 }
 
 int TestHooks::seedsDrawn() {

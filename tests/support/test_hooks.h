@@ -1,14 +1,14 @@
-// The one way tests set the product's test seams: an object that holds the platform's and the
-// program's seams, for a test to set, and gives every seam back to the system's own answers when
-// it ends.
+// The one way tests set the product's test seams: an object that holds the system's seams
+// (platform/system_seams.h) and the program's (tarvix/common/program_seams.h), for a test to set,
+// and gives every seam back to the system's and the program's own answers when it ends.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "platform/test_seams.h"
-#include "tarvix/common/test_seams.h"
+#include "platform/system_seams.h"
+#include "tarvix/common/program_seams.h"
 
 namespace testsupport {
 
@@ -31,7 +31,7 @@ inline constexpr FakeProcessor intelWithoutInstruction{0x756E6547, 0x49656E69, 0
 inline constexpr FakeProcessor amdWithInstruction{0x68747541, 0x69746E65, 0x444D4163,
                                                   hardwareRandomBit};
 
-// Holds the seams while it lives; a test sets them directly (hooks.platformSeams.cpuid = ...),
+// Holds the seams while it lives; a test sets them directly (hooks.systemSeams.cpuid = ...),
 // or through the compositions below. Its destructor restores every seam of the product,
 // whichever were set. One object at a time. Seams set before a forked child starts hold in the
 // child too.
@@ -44,12 +44,12 @@ class TestHooks {
 
     // Every seam back to the system's own answers, as at the end of the object's life.
     static void restoreAll() {
-        platform::testSeams() = {};
-        tarvix::testSeams() = {};
+        platform::systemSeams() = {};
+        tarvix::programSeams() = {};
     }
 
-    platform::TestSeams& platformSeams = platform::testSeams();
-    tarvix::TestSeams& programSeams = tarvix::testSeams();
+    platform::SystemSeams& systemSeams = platform::systemSeams();
+    tarvix::ProgramSeams& programSeams = tarvix::programSeams();
 
     // CPUID answers as `processor` does.
     void playProcessor(const FakeProcessor& processor);

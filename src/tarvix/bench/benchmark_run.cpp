@@ -7,7 +7,7 @@
 #include "platform/console.h"
 #include "tarvix/bench/stopwatch.h"
 #include "tarvix/bench/warm_up.h"
-#include "tarvix/common/test_seams.h"
+#include "tarvix/common/program_seams.h"
 
 namespace tarvix {
 
@@ -19,7 +19,7 @@ void startWritingOrFail(platform::OutputFile* file, std::string_view fileName) {
 
 void warmUpBehindLabel(std::string_view label) {
     std::cout << labelField(label) << warmUpText << std::flush;
-    warmUp(testSeams().warmUpIncrements.value_or(fullWarmUpIncrements));
+    warmUp(programSeams().warmUpIncrements.value_or(fullWarmUpIncrements));
     std::cout << backspacesOver(warmUpText) << generatingText << std::flush;
 }
 
@@ -56,8 +56,7 @@ Interval timeWorkers(const platform::HANDLE* handles, std::int32_t count, RunObs
         observer->passesEnded();
     }
     std::cout << backspacesOver(generatingText);
-    const auto scripted = testSeams().wallTime;
-    return scripted ? scripted() : wall;
+    return reportedWallTime(wall);
 }
 
 void showWriting() {

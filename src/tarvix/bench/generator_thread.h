@@ -14,7 +14,6 @@
 #include "platform/threads.h"
 #include "tarvix/bench/stopwatch.h"
 #include "tarvix/bench/thread_params.h"
-#include "tarvix/common/test_seams.h"
 
 namespace tarvix {
 
@@ -42,12 +41,6 @@ Interval timedPass(G& generator, ThreadParams<T>& params, std::int64_t elementCo
         }
     }
     return elapsed;
-}
-
-// The pass time to report: a test's script for this worker and pass, else the measured one.
-inline Interval reportedPassTime(Interval measured, std::uint32_t threadIndex, std::int32_t pass) {
-    const auto scripted = testSeams().passTimes;
-    return scripted ? scripted(threadIndex, pass) : measured;
 }
 
 // The worker's passes: keeps the shortest in bestPass and, in whole milliseconds, in bestMs, and

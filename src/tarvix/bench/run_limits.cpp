@@ -107,13 +107,14 @@ std::uint64_t runMemoryBytes(std::int32_t threadCount, const RunSettings& run) {
     return workers * perWorker;
 }
 
-void refuseRunsBeyondLimits(std::int32_t threadCount, const RunSettings& run) {
-    if (const auto threads = platform::threadLimit();
+void refuseRunsBeyondLimits(std::int32_t threadCount, const RunSettings& run,
+                            const platform::SystemLimits& limits) {
+    if (const auto& threads = limits.threads;
         threads && static_cast<std::uint64_t>(threadCount) > threads->threads) {
         failThreadsBeyondLimit(threadCount, *threads);
     }
     const std::uint64_t required = runMemoryBytes(threadCount, run);
-    if (const auto memory = platform::memoryLimit(); memory && required > memory->bytes) {
+    if (const auto& memory = limits.memory; memory && required > memory->bytes) {
         failMemoryBeyondLimit(threadCount, run, required, *memory);
     }
 }

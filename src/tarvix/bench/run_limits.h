@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/system_limits.h"
 #include "tarvix/bench/run_settings.h"
 
 namespace tarvix {
@@ -14,9 +15,11 @@ namespace tarvix {
 std::uint64_t runMemoryBytes(std::int32_t threadCount, const RunSettings& run);
 
 // Ends the program with a German line and exit code 1 when runs of `threadCount` workers need
-// more threads than the system lets one process create, or more memory than the smallest of
-// the physical memory, the available memory and the memory cgroup's room. Runs never overlap
-// and release everything they allocated, so the largest thread count stands for all runs.
-void refuseRunsBeyondLimits(std::int32_t threadCount, const RunSettings& run);
+// more threads than the system's `limits` let one process create, or more memory than the
+// smallest of the physical memory, the available memory and the memory cgroup's room. Runs never
+// overlap and release everything they allocated, so the largest thread count stands for all
+// runs.
+void refuseRunsBeyondLimits(std::int32_t threadCount, const RunSettings& run,
+                            const platform::SystemLimits& limits);
 
 }  // namespace tarvix

@@ -1,6 +1,7 @@
 #include "tarvix/bench/stopwatch.h"
 
 #include "platform/timer.h"
+#include "tarvix/common/program_seams.h"
 
 namespace tarvix {
 namespace {
@@ -18,6 +19,16 @@ Stopwatch::~Stopwatch() {
     platform::LARGE_INTEGER frequency{};
     platform::QueryPerformanceFrequency(&frequency);
     elapsed_ = {end - start_, frequency.QuadPart};
+}
+
+Interval reportedPassTime(Interval measured, std::uint32_t threadIndex, std::int32_t pass) {
+    const auto scripted = programSeams().passTimes;
+    return scripted ? scripted(threadIndex, pass) : measured;
+}
+
+Interval reportedWallTime(Interval measured) {
+    const auto scripted = programSeams().wallTime;
+    return scripted ? scripted() : measured;
 }
 
 }  // namespace tarvix

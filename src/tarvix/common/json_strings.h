@@ -7,12 +7,8 @@
 
 namespace tarvix {
 
-// `text` with every byte that begins no valid UTF-8 sequence (a byte of another encoding, a
-// sequence cut off, an overlong form, a surrogate) replaced by U+FFFD.
-std::string validUtf8(std::string_view text);
-
-// `text` as a JSON string with its quotes: valid UTF-8 (validUtf8), so that the document stays
-// valid whatever a file name or a host name holds, and every control character escaped.
+// `text` as a JSON string with its quotes: valid UTF-8 (platform::validUtf8), so that the document
+// stays valid whatever a file name or a host name holds, and every control character escaped.
 std::string jsonString(std::string_view text);
 
 // The shortest text that reads back as the same double; null when it is not finite.

@@ -14,7 +14,7 @@ void failWith(const std::string& line) {
 }
 
 void failWith(const std::vector<std::string>& lines) {
-    platform::removeFilesNotYetWritten();
+    platform::removeUnusedCreatedFiles();
     for (const std::string& line : lines) {
         platform::printLine(std::cerr, line);
     }

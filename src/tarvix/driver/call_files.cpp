@@ -117,7 +117,7 @@ platform::OutputFile* CallFiles::csvFile() {
 
 void CallFiles::close() {
     for (HeldFile& held : files_) {
-        if (!held.file.close()) {
+        if (!held.file.closeAndConfirmWrites()) {
             failWriting(held.planned.name);
         }
     }

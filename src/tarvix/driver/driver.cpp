@@ -8,6 +8,7 @@
 #include "platform/interruptions.h"
 #include "platform/process_setup.h"
 #include "platform/system_info.h"
+#include "platform/system_limits.h"
 #include "platform/threads.h"
 #include "tarvix/bench/run_limits.h"
 #include "tarvix/command_line/call_planning.h"
@@ -129,7 +130,7 @@ int runProgram(int argc, char** argv) {
     prepareRuns(plan);
     // Every refusal comes before the first run and before any byte of any file changes: the
     // system's limits first, then the files (call_files.h), which are held from here to the end.
-    refuseRunsBeyondLimits(plan.largestThreadCount(), plan.run);
+    refuseRunsBeyondLimits(plan.largestThreadCount(), plan.run, platform::systemLimits());
     CallFiles files(plan, {recorder.jsonBytesAtMost(), recorder.csvBytesAtMost()});
     recorder.writeTo(files.jsonFile(), files.csvFile());
     std::optional<ProgressDisplay> progress;

@@ -6,12 +6,12 @@
 
 #include "platform/console.h"
 #include "platform/processor.h"
-#include "tarvix/common/test_seams.h"
+#include "tarvix/common/program_seams.h"
 
 namespace tarvix {
 namespace {
 std::optional<generators::StuckInstruction> findStuckInstruction() {
-    if (const auto check = testSeams().stuckInstructionCheck) {
+    if (const auto check = programSeams().stuckInstructionCheck) {
         return check();
     }
     return generators::findStuckInstruction<platform::HardwareRandomInstruction>();

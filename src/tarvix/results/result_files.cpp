@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/utf8.h"
 #include "tarvix/common/byte_counts.h"
 #include "tarvix/common/json_strings.h"
 #include "tarvix/common/json_text.h"
@@ -278,7 +279,7 @@ std::size_t controlCharacterAt(std::string_view text, std::size_t at) {
 // control character becomes a space: a line end or separator inside a comment would start a line
 // that is no comment.
 std::string commentLine(std::string_view text) {
-    const std::string valid = validUtf8(text);
+    const std::string valid = platform::validUtf8(text);
     std::string line = "# ";
     for (std::size_t at = 0; at < valid.size();) {
         if (const std::size_t length = controlCharacterAt(valid, at)) {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/system_info.h"
+#include "platform/system_limits.h"
 #include "support/child.h"
 #include "support/fake_system_files.h"
-#include "support/test_hooks.h"
 
 namespace {
 
@@ -115,10 +115,9 @@ class RunLimitsTest : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(RunLimitsTest, RefusesWithTheLineThatNamesTheLimitOrLetsTheRunsFit) {
     const LimitCase& c = GetParam();
     const testsupport::FakeSystemFiles system(c.files);
-    testsupport::TestHooks hooks;
-    hooks.platformSeams.systemFileRoot = system.root().string();
-    const auto result =
-        testsupport::runInChild([&] { tarvix::refuseRunsBeyondLimits(c.threadCount, c.run); });
+    const platform::SystemLimits limits = platform::systemLimits(system.root());
+    const auto result = testsupport::runInChild(
+        [&] { tarvix::refuseRunsBeyondLimits(c.threadCount, c.run, limits); });
     EXPECT_EQ(result.exitCode, c.standardError.empty() ? 0 : 1);
     EXPECT_EQ(result.standardError, c.standardError);
     EXPECT_EQ(result.standardOutput, "");

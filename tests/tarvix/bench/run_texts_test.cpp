@@ -116,18 +116,8 @@ TEST(Interval, WholeMillisecondsAreTruncated) {
     EXPECT_EQ((tarvix::Interval{999'999, nanoseconds}.wholeMilliseconds()), 0);
     EXPECT_EQ((tarvix::Interval{1'999'999, nanoseconds}.wholeMilliseconds()), 1);
     EXPECT_EQ((tarvix::Interval{2, 3}.wholeMilliseconds()), 666);
+    EXPECT_EQ((tarvix::Interval{-1, 3}.wholeMilliseconds()), -333);
     EXPECT_DOUBLE_EQ((tarvix::Interval{250'000, nanoseconds}.seconds()), 0.00025);
-}
-
-TEST(Stopwatch, ConvertsCountsToWholeMillisecondsTruncated) {
-    using tarvix::Stopwatch;
-    EXPECT_EQ(Stopwatch::millisecondsBetween(0, 2999, 1000), 2999);
-    EXPECT_EQ(Stopwatch::millisecondsBetween(100, 100 + 1'999'999, 1'000'000'000), 1);
-    EXPECT_EQ(Stopwatch::millisecondsBetween(0, 2, 3), 666);
-    EXPECT_EQ(Stopwatch::millisecondsBetween(10, 9, 3), -333);
-    // Counter values far from zero: only their difference is scaled.
-    constexpr std::int64_t uptime = 9'000'000'000'000'000;
-    EXPECT_EQ(Stopwatch::millisecondsBetween(uptime, uptime + 5'000'000'000, 1'000'000'000), 5000);
 }
 
 TEST(Stopwatch, StoresTheScopeLengthWhenItEnds) {

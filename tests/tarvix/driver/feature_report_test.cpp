@@ -26,7 +26,7 @@ class FeatureReportTest : public ::testing::Test {
   protected:
     std::string reportFor(std::uint32_t ecx, std::int32_t verbosity) {
         playedFeatures = ecx;
-        hooks_.platformSeams.cpuid = &featuresOnLeafOne;
+        hooks_.systemSeams.cpuid = &featuresOnLeafOne;
         return testsupport::runInChild([=] { tarvix::printCpuFeatures(verbosity); }).standardOutput;
     }
 

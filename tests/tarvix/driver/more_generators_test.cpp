@@ -55,7 +55,7 @@ TEST_P(MoreGeneratorRuns, FollowInOrderAndWriteTheirFiles) {
     testsupport::TemporaryDirectory directory;
     testsupport::TestHooks hooks;
     hooks.shortenWarmUp();
-    hooks.platformSeams.cpuid = &playedCpuid;
+    hooks.systemSeams.cpuid = &playedCpuid;
     const testsupport::ProcessResult result = testsupport::runInChild([&] {
         std::filesystem::current_path(directory.path());
         tarvix::Settings settings;

@@ -1,10 +1,12 @@
 // The program's test seams: the few places where a test puts answers of its own in place of what
-// the program would measure or find. Every member's default is the program's own behaviour, so
-// `testSeams() = {}` gives everything back.
+// the program would measure or find itself (the system's answers are platform::SystemSeams).
+// Every member's default is the program's own behaviour, so `programSeams() = {}` gives
+// everything back.
 //
 // Set on the main thread before a run; the run and its workers only read them. The time sources
-// are consulted after the real interval has ended, so a script changes what is reported, never
-// what is run; they must be safe to call from several workers at once.
+// are consulted by the stopwatch's reports (bench/stopwatch.h) after the real interval has ended,
+// so a script changes what is reported, never what is run; they must be safe to call from
+// several workers at once.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,7 @@
 
 namespace tarvix {
 
-struct TestSeams {
+struct ProgramSeams {
     using PassTimeSource = Interval (*)(std::uint32_t threadIndex, std::int32_t pass);
     using WallTimeSource = Interval (*)();
     using StuckInstructionCheck = std::optional<generators::StuckInstruction> (*)();
@@ -30,8 +32,8 @@ struct TestSeams {
     StuckInstructionCheck stuckInstructionCheck = nullptr;
 };
 
-inline TestSeams& testSeams() {
-    static TestSeams seams;
+inline ProgramSeams& programSeams() {
+    static ProgramSeams seams;
     return seams;
 }
 

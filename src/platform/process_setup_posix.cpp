@@ -1,22 +1,12 @@
 #include "platform/process_setup.h"
 
-#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#endif
 
 namespace platform {
-
-#ifdef _WIN32
-
-void ignoreWriteSignals() {}
-
-void occupyClosedStandardStreams() {}
-
-#else
 
 void ignoreWriteSignals() {
     std::signal(SIGPIPE, SIG_IGN);
@@ -35,7 +25,5 @@ void occupyClosedStandardStreams() {
         }
     }
 }
-
-#endif
 
 }  // namespace platform

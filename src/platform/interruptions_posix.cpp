@@ -1,51 +1,13 @@
 #include "platform/interruptions.h"
 
-#include "platform/output_file.h"
-
-#ifdef _WIN32
-#include <mutex>
-
-#include "platform/windows_names.h"
-#else
 #include <pthread.h>
 
 #include <cerrno>
 #include <csignal>
-#endif
+
+#include "platform/output_file.h"
 
 namespace platform {
-
-#ifdef _WIN32
-
-namespace {
-std::mutex updateUnderWay;
-
-// The system calls it on a thread of its own. It never gives the update back: the process ends.
-BOOL WINAPI endInterruptedProgram(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
-        return FALSE;
-    }
-    updateUnderWay.lock();
-    removeFilesNotYetWritten();
-    // What the system's own handling of these events does.
-    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-}
-}  // namespace
-
-void handleInterruptions() {
-    SetConsoleCtrlHandler(&endInterruptedProgram, TRUE);
-}
-
-DeferredInterruptions::DeferredInterruptions() {
-    updateUnderWay.lock();
-}
-
-DeferredInterruptions::~DeferredInterruptions() {
-    updateUnderWay.unlock();
-}
-
-#else
-
 namespace {
 constexpr int interruptions[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -63,7 +25,7 @@ sigset_t interruptionSet() {
 // are safe in a signal handler.
 void endInterruptedProgram(int signal) {
     const int interruptedErrno = errno;
-    removeFilesNotYetWritten();
+    removeUnusedCreatedFiles();
     raise(signal);
     errno = interruptedErrno;
 }
@@ -99,7 +61,5 @@ DeferredInterruptions::~DeferredInterruptions() {
         pthread_sigmask(SIG_SETMASK, &maskBeforeDeferral, nullptr);
     }
 }
-
-#endif
 
 }  // namespace platform

@@ -1,23 +1,5 @@
 #include "platform/memory.h"
 
-#ifdef _WIN32
-
-#include <new>
-
-namespace platform {
-
-void* allocateLargeBuffer(std::size_t bytes) {
-    return ::operator new(bytes, std::nothrow);
-}
-
-void releaseLargeBuffer(void* buffer, std::size_t /*bytes*/) {
-    ::operator delete(buffer);
-}
-
-}  // namespace platform
-
-#else
-
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -76,5 +58,3 @@ void releaseLargeBuffer(void* buffer, std::size_t bytes) {
 }
 
 }  // namespace platform
-
-#endif

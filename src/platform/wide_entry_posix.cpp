@@ -1,7 +1,5 @@
 #include "platform/wide_entry.h"
 
-#ifndef _WIN32
-
 #include <clocale>
 #include <cwchar>
 #include <string>
@@ -40,5 +38,3 @@ int main(int argc, char* argv[]) {
     pointers.push_back(nullptr);
     return wmain(argc, pointers.data());
 }
-
-#endif

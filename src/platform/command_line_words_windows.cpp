@@ -1,12 +1,11 @@
 #include "platform/command_line_words.h"
 
-#ifdef _WIN32
-
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/utf8.h"
 #include "platform/windows_names.h"
 
 namespace platform {
@@ -48,12 +47,11 @@ std::wstring wideFromAnsi(const char* text) {
 
 bool hasUnpairedSurrogate(std::wstring_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto unit = static_cast<unsigned>(text[i]);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() &&
-            static_cast<unsigned>(text[i + 1]) >= 0xDC00 &&
-            static_cast<unsigned>(text[i + 1]) <= 0xDFFF) {
+        const auto unit = static_cast<std::uint32_t>(text[i]);
+        if (isHighSurrogate(unit) && i + 1 < text.size() &&
+            isLowSurrogate(static_cast<std::uint32_t>(text[i + 1]))) {
             ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+        } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
             return true;
         }
     }
@@ -109,15 +107,3 @@ std::optional<std::string> fileNameArgument(const char* argument) {
 }
 
 }  // namespace platform
-
-#else
-
-namespace platform {
-
-std::optional<std::string> fileNameArgument(const char* argument) {
-    return std::string(argument);
-}
-
-}  // namespace platform
-
-#endif

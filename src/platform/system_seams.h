@@ -1,7 +1,13 @@
-// The platform's test seams: the system answers that a test may replace with its own, so that
-// it can play another processor, another Windows version, a failing random source or a machine
-// with other limits. Every member's default is the system's own answer, so `testSeams() = {}`
-// gives everything back.
+// The system's answers that a test may give in place of the system's own: what only a fake can
+// give, so that a test can play another processor, another Windows version, a failing random
+// source or a clock of its own. Every member's default is the system's own answer, so
+// `systemSeams() = {}` gives everything back.
+//
+// Each member is read in one place, the common file of its concern (processor.cpp,
+// system_info.cpp, timer.cpp, random_source.cpp), before the system is asked; the files of each
+// system hold the system's own answer alone. What the system says in files (/proc, the cgroup
+// file systems) is not here: the functions that read them take the directory that stands for "/"
+// as a parameter.
 //
 // Set on the main thread before any worker starts; workers only read them (the seed source asks
 // CPUID, the version and rand_s while the workers construct their generators). The measured
@@ -10,14 +16,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "platform/processor.h"
 #include "platform/windows_names.h"
 
 namespace platform {
 
-struct TestSeams {
+struct SystemSeams {
     using CpuidSource = CpuidRegisters (*)(std::uint32_t leaf, std::uint32_t subleaf);
     using HardwareRandom32Source = bool (*)(std::uint32_t& value);
     using VersionSource = void (*)(DWORD* major, DWORD* minor);
@@ -35,16 +40,10 @@ struct TestSeams {
     TickCountSource tickCount = nullptr;
     // The system's random source behind systemRandomBytes.
     SystemRandomSource systemRandom = nullptr;
-    // The directory under which /proc and the cgroup file systems are read in place of "/", so
-    // that a test can lay out the files it wants the system to say; empty: the real ones.
-    std::string systemFileRoot;
-    // Called between opening an output file and taking its lock (on Linux, where the lock is a
-    // step of its own), where another program may act.
-    void (*betweenOpeningAndLocking)() = nullptr;
 };
 
-inline TestSeams& testSeams() {
-    static TestSeams seams;
+inline SystemSeams& systemSeams() {
+    static SystemSeams seams;
     return seams;
 }
 

@@ -1,0 +1,36 @@
+#include "platform/interruptions.h"
+
+#include <mutex>
+
+#include "platform/output_file.h"
+#include "platform/windows_names.h"
+
+namespace platform {
+namespace {
+std::mutex updateUnderWay;
+
+// The system calls it on a thread of its own. It never gives the update back: the process ends.
+BOOL WINAPI endInterruptedProgram(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+        return FALSE;
+    }
+    updateUnderWay.lock();
+    removeUnusedCreatedFiles();
+    // What the system's own handling of these events does.
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+}  // namespace
+
+void handleInterruptions() {
+    SetConsoleCtrlHandler(&endInterruptedProgram, TRUE);
+}
+
+DeferredInterruptions::DeferredInterruptions() {
+    updateUnderWay.lock();
+}
+
+DeferredInterruptions::~DeferredInterruptions() {
+    updateUnderWay.unlock();
+}
+
+}  // namespace platform
