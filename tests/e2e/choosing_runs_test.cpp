@@ -18,8 +18,8 @@ using e2e::withResultsMasked;
 // The names that --generators accepts, as the tests' own table has them.
 std::string validNames() {
     std::string names;
-    e2e::RunCircumstances circumstances;
-    for (const e2e::ExpectedRun& run : e2e::allExpectedRuns()) {
+    testsupport::RunCircumstances circumstances;
+    for (const testsupport::ExpectedRun& run : testsupport::allExpectedRuns()) {
         if (!run.cipher || circumstances.cipherRuns) {
             names += (names.empty() ? "" : ", ") + run.name;
         }
@@ -28,16 +28,17 @@ std::string validNames() {
 }
 
 // The runs that a selection gives on this machine, with or without the vendor check.
-std::vector<e2e::ExpectedRun> selectedRuns(const std::vector<std::string>& names,
-                                           bool vendorCheckSkipped = false) {
-    e2e::RunCircumstances circumstances = e2e::onThisMachine(vendorCheckSkipped, false);
+std::vector<testsupport::ExpectedRun> selectedRuns(const std::vector<std::string>& names,
+                                                   bool vendorCheckSkipped = false) {
+    testsupport::RunCircumstances circumstances =
+        testsupport::onThisMachine(vendorCheckSkipped, false);
     circumstances.selection = names;
-    return e2e::expectedRuns(circumstances);
+    return testsupport::expectedRuns(circumstances);
 }
 
-std::set<std::string> filesOf(const std::vector<e2e::ExpectedRun>& runs) {
+std::set<std::string> filesOf(const std::vector<testsupport::ExpectedRun>& runs) {
     std::set<std::string> files;
-    for (const e2e::ExpectedRun& run : runs) {
+    for (const testsupport::ExpectedRun& run : runs) {
         if (!run.fileName.empty()) {
             files.insert(run.fileName);
         }
@@ -102,9 +103,9 @@ TEST_F(ChoosingRuns, AHardwareRunTheProcessorMayNotRunIsLeftOutWithANote) {
     const auto runs = selectedRuns({"tarvix64", "mt"});
     EXPECT_EQ(withResultsMasked(result.standardOutput), e2e::runsText(runs, 1, true));
     EXPECT_EQ(filesInDirectory(), filesOf(runs));
-    if (e2e::onThisMachine(false, false).hardwareInstruction) {
+    if (testsupport::onThisMachine(false, false).hardwareInstruction) {
         EXPECT_EQ(result.standardError, "");
-    } else if (e2e::processorReportsHardwareRandom()) {
+    } else if (testsupport::processorReportsHardwareRandom()) {
         EXPECT_EQ(result.standardError,
                   "Hinweis: tarvix64 findet nicht statt: den Zufallszahlenbefehl nutzt tarvix nur "
                   "auf Prozessoren von Intel, au\xC3\x9F"

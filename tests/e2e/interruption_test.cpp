@@ -48,7 +48,7 @@ class InterruptedCall : public e2e::ProgramTest {
     // The names of the first `count` runs of one thread, one a line.
     static std::string firstBenchmarks(std::size_t count) {
         std::string names;
-        const auto runs = e2e::expectedRuns(e2e::onThisMachine(false, false));
+        const auto runs = testsupport::expectedRuns(testsupport::onThisMachine(false, false));
         for (std::size_t i = 0; i < count; ++i) {
             names += runs[i].label + "/threads:1\n";
         }
@@ -150,7 +150,7 @@ TEST_P(SignalTest, EndsTheCallByTheSignalWithEveryFinishedRunInTheResultFiles) {
     }
     EXPECT_EQ(resultLines, finished) << output;
 
-    const auto runs = e2e::expectedRuns(e2e::onThisMachine(false, false));
+    const auto runs = testsupport::expectedRuns(testsupport::onThisMachine(false, false));
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (runs[i].fileName.empty()) {
             continue;

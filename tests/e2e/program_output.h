@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/expected_runs.h"
+#include "support/expected_runs.h"
 #include "support/process.h"
 #include "support/result_line.h"
 
@@ -87,9 +87,10 @@ inline std::string runText(const std::string& labelField, int writes) {
 
 // The console bytes of `runs` with `threads` workers each, `writes` false when no file is
 // written.
-inline std::string runsText(const std::vector<ExpectedRun>& runs, int threads, bool writes) {
+inline std::string runsText(const std::vector<testsupport::ExpectedRun>& runs, int threads,
+                            bool writes) {
     std::string text;
-    for (const ExpectedRun& run : runs) {
+    for (const testsupport::ExpectedRun& run : runs) {
         text += runText(labelField(run.label), writes && !run.fileName.empty() ? threads : 0);
     }
     return text;
@@ -98,7 +99,8 @@ inline std::string runsText(const std::vector<ExpectedRun>& runs, int threads, b
 // The runs of one thread count as the program makes them on this machine without options that
 // change the runs.
 inline std::string runsText(int threads, bool writes = true) {
-    return runsText(expectedRuns(onThisMachine(false, false)), threads, writes);
+    return runsText(testsupport::expectedRuns(testsupport::onThisMachine(false, false)), threads,
+                    writes);
 }
 
 inline std::size_t entriesIn(const std::filesystem::path& directory) {

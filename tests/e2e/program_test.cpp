@@ -21,7 +21,8 @@ TEST(Program, SmallRunMeasuresEveryGeneratorInOrderAndWritesTheirFiles) {
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(withResultsMasked(result.standardOutput), runsText(1));
     std::vector<std::string> files;
-    for (const e2e::ExpectedRun& run : e2e::expectedRuns(e2e::onThisMachine(false, false))) {
+    for (const testsupport::ExpectedRun& run :
+         testsupport::expectedRuns(testsupport::onThisMachine(false, false))) {
         if (!run.fileName.empty()) {
             files.push_back(run.fileName);
         }
@@ -50,7 +51,7 @@ TEST(Program, TwoWorkersWriteTwoBuffersPerFileAndAppendKeepsTheOldBytes) {
 // On this processor, whatever its vendor, the option brings in the three hardware runs after the
 // software runs of every thread count, each writing its workers' buffers.
 TEST(Program, SkippingTheVendorCheckRunsTheHardwareRunsWhereverTheInstructionIsReported) {
-    if (!e2e::processorReportsHardwareRandom()) {
+    if (!testsupport::processorReportsHardwareRandom()) {
         GTEST_SKIP() << "this processor lacks the hardware random-number instruction";
     }
     testsupport::TemporaryDirectory directory;
@@ -59,8 +60,9 @@ TEST(Program, SkippingTheVendorCheckRunsTheHardwareRunsWhereverTheInstructionIsR
         testsupport::inDirectory(directory.path()));
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(withResultsMasked(result.standardOutput),
-              e2e::runsText(e2e::expectedRuns(e2e::onThisMachine(true, false)), 2, true));
+    EXPECT_EQ(
+        withResultsMasked(result.standardOutput),
+        e2e::runsText(testsupport::expectedRuns(testsupport::onThisMachine(true, false)), 2, true));
     for (const char* name : {"tarvix16.dat", "tarvix32.dat", "tarvix64.dat"}) {
         EXPECT_EQ(fs::file_size(directory.path() / name), 2'097'152u) << name;
     }

@@ -19,14 +19,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::ExpectedRun;
+using testsupport::ExpectedRun;
 constexpr std::uintmax_t oneMByte = 1'048'576;
 using e2e::withResultsMasked;
 
 // The seed source asks the system's random source unless it takes the hardware instruction,
 // which it does on Intel's processors that have it.
 bool seedsComeFromTheSystem() {
-    return !e2e::onThisMachine(false, false).hardwareInstruction;
+    return !testsupport::onThisMachine(false, false).hardwareInstruction;
 }
 
 // The console bytes of a run that ends without a result: its label, the status texts, and the
@@ -39,7 +39,8 @@ std::string runWithoutResult(const std::string& label) {
 // The runs of a call up to the one labelled `label`, that one last.
 std::vector<ExpectedRun> runsUpTo(const std::string& label, bool moreGenerators) {
     std::vector<ExpectedRun> runs;
-    for (const ExpectedRun& run : e2e::expectedRuns(e2e::onThisMachine(false, moreGenerators))) {
+    for (const ExpectedRun& run :
+         testsupport::expectedRuns(testsupport::onThisMachine(false, moreGenerators))) {
         runs.push_back(run);
         if (run.label == label) {
             return runs;
@@ -175,7 +176,8 @@ TEST_F(RandomSourceTest, AnInterruptedSourceThatDeliversShortIsAskedAgain) {
                                 {"--more-generators", "-n", "1", "-i", "1", "-t", "4"});
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
-    for (const ExpectedRun& run : e2e::expectedRuns(e2e::onThisMachine(false, true))) {
+    for (const ExpectedRun& run :
+         testsupport::expectedRuns(testsupport::onThisMachine(false, true))) {
         if (run.fileName.empty()) {
             continue;
         }

@@ -25,7 +25,8 @@ struct ExpectedEntry {
 std::vector<ExpectedEntry> expectedEntries(const std::vector<int>& threadCounts) {
     std::vector<ExpectedEntry> entries;
     for (const int threads : threadCounts) {
-        for (const e2e::ExpectedRun& run : e2e::expectedRuns(e2e::onThisMachine(false, false))) {
+        for (const testsupport::ExpectedRun& run :
+             testsupport::expectedRuns(testsupport::onThisMachine(false, false))) {
             entries.push_back({threads, run.label, run.name, run.fileName});
         }
     }

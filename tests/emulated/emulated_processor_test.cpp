@@ -135,10 +135,10 @@ TEST_P(EmulatedProgram, RunsTheHardwareRunsExactlyWhereTheyTakePlace) {
                                     GetParam().arguments, directory_.path());
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
-    e2e::RunCircumstances circumstances;
+    testsupport::RunCircumstances circumstances;
     circumstances.hardwareInstruction = GetParam().hardwareRuns;
     EXPECT_EQ(e2e::withResultsMasked(result.standardOutput),
-              e2e::runsText(e2e::expectedRuns(circumstances), 2, true));
+              e2e::runsText(testsupport::expectedRuns(circumstances), 2, true));
 
     for (const char* name : {"mwc.dat", "mcg.dat", "mt.dat"}) {
         EXPECT_EQ(fs::file_size(directory_.path() / name), twoBuffers) << name;
@@ -206,11 +206,11 @@ TEST_P(EmulatedChosenHardwareRun, TakesPlaceWhereItMayElseANoteSaysWhy) {
                     {"--generators", "tarvix64,dummy", "-n", "1", "-i", "1"}, directory_.path());
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError, GetParam().note);
-    e2e::RunCircumstances circumstances;
+    testsupport::RunCircumstances circumstances;
     circumstances.hardwareInstruction = GetParam().hardwareRuns;
     circumstances.selection = std::vector<std::string>{"tarvix64", "dummy"};
     EXPECT_EQ(e2e::withResultsMasked(result.standardOutput),
-              e2e::runsText(e2e::expectedRuns(circumstances), 1, true));
+              e2e::runsText(testsupport::expectedRuns(circumstances), 1, true));
     EXPECT_EQ(fs::exists(directory_.path() / "tarvix64.dat"), GetParam().hardwareRuns);
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e/expected_runs.h"
 #include "generators/hardware_rng_support.h"
 #include "platform/console.h"
+#include "support/expected_runs.h"
 #include "support/process.h"
 #include "support/result_line.h"
 
@@ -286,11 +286,11 @@ TEST(WindowsTarvix, MoreGeneratorsRunWhereTheirLibrariesExist) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
 
-    e2e::RunCircumstances circumstances = e2e::onThisMachine(false, true);
+    testsupport::RunCircumstances circumstances = testsupport::onThisMachine(false, true);
     circumstances.cipherRuns = false;
     RunOutput output(result.standardOutput);
     std::set<std::string> files;
-    for (const e2e::ExpectedRun& run : e2e::expectedRuns(circumstances)) {
+    for (const testsupport::ExpectedRun& run : testsupport::expectedRuns(circumstances)) {
         output.expectRun(run.label.c_str(), run.fileName.empty() ? 0 : 1);
         if (!run.fileName.empty()) {
             files.insert(run.fileName);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e/expected_runs.h"
 #include "generators/hardware_seed_support.h"
 #include "support/child.h"
+#include "support/expected_runs.h"
 #include "support/process.h"
 #include "support/test_hooks.h"
 #include "tarvix/command_line/call_planning.h"
@@ -75,9 +75,10 @@ TEST_P(MoreGeneratorRuns, FollowInOrderAndWriteTheirFiles) {
     });
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
 
-    e2e::RunCircumstances circumstances;
+    testsupport::RunCircumstances circumstances;
     circumstances.seedInstruction = played.seedRuns;
-    const std::vector<e2e::ExpectedRun> added = e2e::expectedAddedRuns(circumstances);
+    const std::vector<testsupport::ExpectedRun> added =
+        testsupport::expectedAddedRuns(circumstances);
     const std::vector<std::string> lines =
         testsupport::linesOf(testsupport::asShownOnConsole(result.standardOutput));
     ASSERT_EQ(lines.size(), added.size()) << result.standardOutput;
@@ -91,7 +92,7 @@ TEST_P(MoreGeneratorRuns, FollowInOrderAndWriteTheirFiles) {
         written[entry.path().filename().string()] = entry.file_size();
     }
     std::map<std::string, std::uintmax_t> expected;
-    for (const e2e::ExpectedRun& run : added) {
+    for (const testsupport::ExpectedRun& run : added) {
         expected[run.fileName] = 2 * static_cast<std::uintmax_t>(bufferBytes);
     }
     EXPECT_EQ(written, expected);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/expected_runs.h"
 #include "support/child.h"
+#include "support/expected_runs.h"
 #include "support/process.h"
 #include "support/test_hooks.h"
 #include "tarvix/command_line/call_planning.h"
@@ -37,7 +37,7 @@ TEST(SoftwareRunOrder, MeasuresDummyByteThenTheSoftwareGeneratorsAndWritesTheirF
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     const std::vector<std::string> lines =
         testsupport::linesOf(testsupport::asShownOnConsole(result.standardOutput));
-    const std::vector<e2e::ExpectedRun> runs = e2e::expectedRuns({});
+    const std::vector<testsupport::ExpectedRun> runs = testsupport::expectedRuns({});
     ASSERT_EQ(lines.size(), runs.size()) << result.standardOutput;
     std::map<std::string, std::uintmax_t> expectedFiles;
     for (std::size_t i = 0; i < runs.size(); ++i) {

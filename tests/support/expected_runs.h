@@ -15,7 +15,7 @@
 #error "the expected runs depend on TARVIX_CIPHER_GENERATORS: link tarvix_more_generators"
 #endif
 
-namespace e2e {
+namespace testsupport {
 
 enum class TakesPlace {
     always,
@@ -154,4 +154,4 @@ inline RunCircumstances onThisMachine(bool vendorCheckSkipped, bool moreGenerato
     return circumstances;
 }
 
-}  // namespace e2e
+}  // namespace testsupport
