@@ -89,7 +89,7 @@ TEST_F(PosixlyCorrectTest, FirstOperandEndsTheOptions) {
         options);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(e2e::withResultsMasked(result.standardOutput),
+    EXPECT_EQ(testsupport::withResultsMasked(result.standardOutput),
               "\nGenerieren von 1x1 MByte ...\n\n... in 1 Thread:\n" + e2e::runsText(1, false));
     EXPECT_TRUE(std::filesystem::is_empty(directory_.path()));
 }

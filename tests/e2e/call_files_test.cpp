@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::oneMByte;
-using e2e::withResultsMasked;
+using testsupport::withResultsMasked;
 
 // Every entry of `directory` with its bytes; a link with the word "link" and its target.
 std::map<std::string, std::string> contentsOf(const fs::path& directory) {
@@ -86,7 +86,7 @@ TEST_P(TwoCallsInOneDirectory, LeaveOneCallsWholeSetAndTheRefusedOneChangesNothi
               std::string::npos);
     EXPECT_EQ(testsupport::linesOf(testsupport::readFile(file("r.csv"))).back().substr(0, 19),
               "1,Mersenne-Twister,");
-    EXPECT_EQ(e2e::entriesIn(directory_.path()), 9u) << "five files and the four outputs";
+    EXPECT_EQ(testsupport::entriesIn(directory_.path()), 9u) << "five files and the four outputs";
 }
 
 INSTANTIATE_TEST_SUITE_P(Staggers, TwoCallsInOneDirectory,
@@ -258,7 +258,7 @@ TEST_P(ForeignLinkTest, IsNotFollowedAndTheCallersFileKeepsItsBytes) {
                   "Verzeichnisses gehört; ihm wird nicht gefolgt.\n");
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(testsupport::readFile(callersFile), "root's bytes");
-    EXPECT_EQ(e2e::entriesIn(directory_.path()), 1u) << "the link alone";
+    EXPECT_EQ(testsupport::entriesIn(directory_.path()), 1u) << "the link alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,7 +13,7 @@
 
 namespace {
 
-using e2e::withResultsMasked;
+using testsupport::withResultsMasked;
 
 // The names that --generators accepts, as the tests' own table has them.
 std::string validNames() {
@@ -79,7 +79,7 @@ TEST_P(Selections, OnlyTheNamedRunsTakePlaceInTableOrder) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(withResultsMasked(result.standardOutput),
-              e2e::runsText(runs, 1, true) + e2e::runsText(runs, 2, true));
+              testsupport::runsText(runs, 1, true) + testsupport::runsText(runs, 2, true));
     EXPECT_EQ(filesInDirectory(), filesOf(runs));
 }
 
@@ -101,7 +101,7 @@ TEST_F(ChoosingRuns, AHardwareRunTheProcessorMayNotRunIsLeftOutWithANote) {
     const auto result = run({"--generators", "tarvix64,mt", "-n", "1", "-i", "1"});
     EXPECT_EQ(result.exitCode, 0);
     const auto runs = selectedRuns({"tarvix64", "mt"});
-    EXPECT_EQ(withResultsMasked(result.standardOutput), e2e::runsText(runs, 1, true));
+    EXPECT_EQ(withResultsMasked(result.standardOutput), testsupport::runsText(runs, 1, true));
     EXPECT_EQ(filesInDirectory(), filesOf(runs));
     if (testsupport::onThisMachine(false, false).hardwareInstruction) {
         EXPECT_EQ(result.standardError, "");
@@ -173,7 +173,8 @@ TEST_F(ChoosingRuns, ProgressToAFileIsOneLinePerRunBesideTheUnchangedConsole) {
     ASSERT_EQ(plain.exitCode, 0);
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     const auto runs = selectedRuns({"mt", "pcg64"});
-    const std::string console = e2e::runsText(runs, 1, true) + e2e::runsText(runs, 2, true);
+    const std::string console =
+        testsupport::runsText(runs, 1, true) + testsupport::runsText(runs, 2, true);
     EXPECT_EQ(withResultsMasked(plain.standardOutput), console);
     EXPECT_EQ(withResultsMasked(result.standardOutput), console);
 
@@ -205,9 +206,9 @@ TEST_F(ChoosingRuns, ProgressOnATerminalLeavesTheConsoleAsItIs) {
     const auto runs = selectedRuns({"mt", "pcg64"});
     // Masked before the backspaces are applied, so that the mask cannot reach into the label's
     // blanks.
-    EXPECT_EQ(
-        testsupport::asShownOnConsole(withResultsMasked(result.standardOutput)),
-        testsupport::asShownOnConsole(e2e::runsText(runs, 1, true) + e2e::runsText(runs, 2, true)));
+    EXPECT_EQ(testsupport::asShownOnConsole(withResultsMasked(result.standardOutput)),
+              testsupport::asShownOnConsole(testsupport::runsText(runs, 1, true) +
+                                            testsupport::runsText(runs, 2, true)));
 }
 
 }  // namespace

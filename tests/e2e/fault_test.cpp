@@ -18,11 +18,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::entriesIn;
 using e2e::oneMByte;
 using e2e::physicalMByte;
-using e2e::runText;
-using e2e::withResultsMasked;
+using testsupport::entriesIn;
+using testsupport::runText;
+using testsupport::withResultsMasked;
 
 struct WrittenRun {
     const std::string& label;

@@ -142,7 +142,8 @@ TEST_P(SignalTest, EndsTheCallByTheSignalWithEveryFinishedRunInTheResultFiles) {
     const std::size_t finished = rowsOf(testsupport::readFile(file("r.csv")));
     EXPECT_GE(finished, c.finishedRuns);
     EXPECT_EQ(benchmarksInJson(), firstBenchmarks(finished));
-    const std::string output = e2e::withResultsMasked(testsupport::readFile(file("out.txt")));
+    const std::string output =
+        testsupport::withResultsMasked(testsupport::readFile(file("out.txt")));
     std::size_t resultLines = 0;
     for (auto at = output.find("<result>"); at != std::string::npos;
          at = output.find("<result>", at + 1)) {

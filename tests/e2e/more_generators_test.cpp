@@ -11,7 +11,7 @@
 namespace {
 
 using e2e::runsText;
-using e2e::withResultsMasked;
+using testsupport::withResultsMasked;
 
 // The runs that the option adds to one thread count on this machine, in their order.
 std::vector<testsupport::ExpectedRun> addedRuns() {
@@ -27,7 +27,7 @@ std::vector<std::string> addedLabels() {
 }
 
 std::string addedRunsText(int threads) {
-    return e2e::runsText(addedRuns(), threads, threads > 0);
+    return testsupport::runsText(addedRuns(), threads, threads > 0);
 }
 
 class MoreGenerators : public e2e::ProgramTest {};
@@ -47,7 +47,7 @@ TEST_F(MoreGenerators, FollowTheOtherRunsOfEveryThreadCountAndWriteTheirFiles) {
             ++files;
         }
     }
-    EXPECT_EQ(e2e::entriesIn(directory_.path()), files);
+    EXPECT_EQ(testsupport::entriesIn(directory_.path()), files);
 }
 
 // The option changes nothing of the other runs, and with --no-write the added runs write no file
@@ -56,7 +56,7 @@ TEST_F(MoreGenerators, WithoutFilesTheAddedRunsWriteNoneEither) {
     const auto result = run({"--more-generators", "-n", "1", "-i", "1", "--no-write"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(withResultsMasked(result.standardOutput), runsText(1, false) + addedRunsText(0));
-    EXPECT_EQ(e2e::entriesIn(directory_.path()), 0u);
+    EXPECT_EQ(testsupport::entriesIn(directory_.path()), 0u);
 }
 
 // The result files hold the added runs too, after the others, in their order.

@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::runsText;
-using e2e::withResultsMasked;
+using testsupport::withResultsMasked;
 
 TEST(Program, SmallRunMeasuresEveryGeneratorInOrderAndWritesTheirFiles) {
     testsupport::TemporaryDirectory directory;
@@ -30,7 +30,7 @@ TEST(Program, SmallRunMeasuresEveryGeneratorInOrderAndWritesTheirFiles) {
     for (const auto& name : files) {
         EXPECT_EQ(fs::file_size(directory.path() / name), 1'048'576u) << name;
     }
-    EXPECT_EQ(e2e::entriesIn(directory.path()), files.size());
+    EXPECT_EQ(testsupport::entriesIn(directory.path()), files.size());
 }
 
 TEST(Program, TwoWorkersWriteTwoBuffersPerFileAndAppendKeepsTheOldBytes) {
@@ -60,13 +60,13 @@ TEST(Program, SkippingTheVendorCheckRunsTheHardwareRunsWhereverTheInstructionIsR
         testsupport::inDirectory(directory.path()));
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(
-        withResultsMasked(result.standardOutput),
-        e2e::runsText(testsupport::expectedRuns(testsupport::onThisMachine(true, false)), 2, true));
+    EXPECT_EQ(withResultsMasked(result.standardOutput),
+              testsupport::runsText(
+                  testsupport::expectedRuns(testsupport::onThisMachine(true, false)), 2, true));
     for (const char* name : {"tarvix16.dat", "tarvix32.dat", "tarvix64.dat"}) {
         EXPECT_EQ(fs::file_size(directory.path() / name), 2'097'152u) << name;
     }
-    EXPECT_EQ(e2e::entriesIn(directory.path()), 6u);
+    EXPECT_EQ(testsupport::entriesIn(directory.path()), 6u);
 }
 
 }  // namespace

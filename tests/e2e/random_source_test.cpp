@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::ExpectedRun;
 constexpr std::uintmax_t oneMByte = 1'048'576;
-using e2e::withResultsMasked;
+using testsupport::withResultsMasked;
 
 // The seed source asks the system's random source unless it takes the hardware instruction,
 // which it does on Intel's processors that have it.
@@ -32,8 +32,8 @@ bool seedsComeFromTheSystem() {
 // The console bytes of a run that ends without a result: its label, the status texts, and the
 // line end in place of the result.
 std::string runWithoutResult(const std::string& label) {
-    return e2e::labelField(label) + "Warm-up ..." + std::string(11, '\b') + "Generieren ..." +
-           std::string(14, '\b') + "\n";
+    return testsupport::labelField(label) + "Warm-up ..." + std::string(11, '\b') +
+           "Generieren ..." + std::string(14, '\b') + "\n";
 }
 
 // The runs of a call up to the one labelled `label`, that one last.
@@ -139,7 +139,7 @@ TEST_P(FailingSourceTest, EndsTheProgramWithOneLineAtTheRunThatCannotGoOn) {
     const ExpectedRun failed = runs.back();
     runs.pop_back();
     EXPECT_EQ(withResultsMasked(result.standardOutput),
-              e2e::runsText(runs, c.threads, true) + runWithoutResult(failed.label));
+              testsupport::runsText(runs, c.threads, true) + runWithoutResult(failed.label));
     std::size_t files = 0;
     for (const ExpectedRun& run : runs) {
         if (!run.fileName.empty()) {
@@ -151,7 +151,7 @@ TEST_P(FailingSourceTest, EndsTheProgramWithOneLineAtTheRunThatCannotGoOn) {
         EXPECT_EQ(fs::file_size(file(failed.fileName)), 0u);
         ++files;
     }
-    EXPECT_EQ(e2e::entriesIn(directory_.path()), files);
+    EXPECT_EQ(testsupport::entriesIn(directory_.path()), files);
 }
 
 const std::string noSeeds = "FEHLER: Die Zufallsquelle des Systems liefert keine Startwerte.\n";

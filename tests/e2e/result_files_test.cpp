@@ -12,7 +12,7 @@
 namespace {
 
 using e2e::runsText;
-using e2e::withResultsMasked;
+using testsupport::withResultsMasked;
 
 struct ExpectedEntry {
     int threads;
@@ -89,7 +89,7 @@ TEST_F(ResultFiles, AResultFileThatCannotBeOpenedEndsTheProgramBeforeAnyRun) {
                   "FEHLER: \xC3\x96"
                   "ffnen von " +
                       arguments.back() + " fehlgeschlagen.\n");
-        EXPECT_EQ(e2e::entriesIn(directory_.path()), 0u);
+        EXPECT_EQ(testsupport::entriesIn(directory_.path()), 0u);
     }
 }
 

@@ -26,8 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::FakeLimits;
 using e2e::oneMByte;
-using e2e::runText;
-using e2e::withResultsMasked;
+using testsupport::runText;
+using testsupport::withResultsMasked;
 
 struct LimitCase {
     const char* name;
@@ -139,7 +139,7 @@ TEST_P(SystemLimitTest, RefusesBeforeAnyRunAndNamesTheLimit) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardError, c.standardError);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(e2e::entriesIn(directory_.path()), 1u);
+    EXPECT_EQ(testsupport::entriesIn(directory_.path()), 1u);
     EXPECT_EQ(testsupport::readFile(file("mwc.dat")), "an earlier run's bytes");
 }
 
@@ -280,7 +280,7 @@ TEST_F(OneWriterTest, AFileThatAnotherProgramWritesIsLeftAsItIs) {
                   "FEHLER: mwc.dat wird bereits von einem anderen Prozess geschrieben.\n");
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(testsupport::readFile(file("mwc.dat")), "the other program's bytes");
-        EXPECT_EQ(e2e::entriesIn(directory_.path()), 1u) << "no later run's file";
+        EXPECT_EQ(testsupport::entriesIn(directory_.path()), 1u) << "no later run's file";
     }
 }
 

@@ -26,7 +26,7 @@ TEST_P(VersionRequest, PrintsTheProgramAndItsVersionAndRunsNothing) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput, "tarvix " TARVIX_VERSION "\n");
     EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(e2e::entriesIn(directory_.path()), 0u);
+    EXPECT_EQ(testsupport::entriesIn(directory_.path()), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, VersionRequest,

@@ -12,7 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "e2e/program_output.h"
+#include "support/expected_console.h"
+#include "support/expected_runs.h"
 #include "support/process.h"
 
 namespace {
@@ -137,8 +138,8 @@ TEST_P(EmulatedProgram, RunsTheHardwareRunsExactlyWhereTheyTakePlace) {
     EXPECT_EQ(result.standardError, "");
     testsupport::RunCircumstances circumstances;
     circumstances.hardwareInstruction = GetParam().hardwareRuns;
-    EXPECT_EQ(e2e::withResultsMasked(result.standardOutput),
-              e2e::runsText(testsupport::expectedRuns(circumstances), 2, true));
+    EXPECT_EQ(testsupport::withResultsMasked(result.standardOutput),
+              testsupport::runsText(testsupport::expectedRuns(circumstances), 2, true));
 
     for (const char* name : {"mwc.dat", "mcg.dat", "mt.dat"}) {
         EXPECT_EQ(fs::file_size(directory_.path() / name), twoBuffers) << name;
@@ -158,7 +159,7 @@ TEST_P(EmulatedProgram, RunsTheHardwareRunsExactlyWhereTheyTakePlace) {
         EXPECT_EQ(bytes.size(), twoBuffers) << file.name;
         expectInstructionOutput(bytes, file.width, file.name);
     }
-    EXPECT_EQ(e2e::entriesIn(directory_.path()), GetParam().hardwareRuns ? 6u : 3u);
+    EXPECT_EQ(testsupport::entriesIn(directory_.path()), GetParam().hardwareRuns ? 6u : 3u);
 }
 
 const std::vector<std::string> twoSmallWorkers = {"-n", "1", "-i", "2", "-t", "2"};
@@ -209,8 +210,8 @@ TEST_P(EmulatedChosenHardwareRun, TakesPlaceWhereItMayElseANoteSaysWhy) {
     testsupport::RunCircumstances circumstances;
     circumstances.hardwareInstruction = GetParam().hardwareRuns;
     circumstances.selection = std::vector<std::string>{"tarvix64", "dummy"};
-    EXPECT_EQ(e2e::withResultsMasked(result.standardOutput),
-              e2e::runsText(testsupport::expectedRuns(circumstances), 1, true));
+    EXPECT_EQ(testsupport::withResultsMasked(result.standardOutput),
+              testsupport::runsText(testsupport::expectedRuns(circumstances), 1, true));
     EXPECT_EQ(fs::exists(directory_.path() / "tarvix64.dat"), GetParam().hardwareRuns);
 }
 
