@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "generators/hardware_rng_support.h"
 #include "platform/console.h"
 #include "support/child.h"
 #include "support/process.h"
 #include "support/test_hooks.h"
+#include "support/this_processor.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   unsupportedLine, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The built program answers for this processor as the benchmark's support test does.
+// The built program answers for this processor: yes on Intel's processors that report the
+// instruction, as the test reads CPUID itself.
 struct CommandLineCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -77,7 +78,7 @@ class CheckerProgram : public ::testing::TestWithParam<CommandLineCase> {
 };
 
 TEST_P(CheckerProgram, IgnoresItsArgumentsAndWritesOneLine) {
-    const bool supported = generators::hardwareRngSupported();
+    const bool supported = testsupport::hardwareRandomTrustedHere();
     testsupport::ProcessOptions options;
     options.workingDirectory = directory.path();
     const auto result = testsupport::runProcess(TARVIXCK_PROGRAM, GetParam().arguments, options);
