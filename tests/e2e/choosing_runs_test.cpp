@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "program_output.h"
+#include "support/case_names.h"
 #include "support/process.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using testsupport::withResultsMasked;
 
@@ -64,10 +67,6 @@ struct SelectionCase {
     std::vector<std::string> names;
 };
 
-void PrintTo(const SelectionCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class Selections : public ChoosingRuns, public ::testing::WithParamInterface<SelectionCase> {};
 
 // Only the named runs, in the table's order, for every thread count, each writing its file.
@@ -93,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // An added run needs no --more-generators.
                       SelectionCase{"AnAddedOne", "xoshiro256", {"xoshiro256"}},
                       SelectionCase{"StandardAndAdded", "getrandom,mcg", {"getrandom", "mcg"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // A hardware run that this processor may not run does not take place, and a note on standard
 // error says why; the rest of the call goes on. Where it may, it runs like any other.
@@ -122,10 +121,6 @@ struct RefusalCase {
     std::vector<std::string> arguments;
     std::string line;
 };
-
-void PrintTo(const RefusalCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class Refusals : public ChoosingRuns, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -158,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"EmptyList", {"--generators", ""}, "FEHLER: --generators nennt keinen Lauf."},
         RefusalCase{
             "OnlyCommas", {"--generators", " , ,"}, "FEHLER: --generators nennt keinen Lauf."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 const std::vector<std::string> progressCall{"--generators", "mt,pcg64", "-n", "1", "-i", "3",
                                             "-t",           "1",        "-t", "2"};

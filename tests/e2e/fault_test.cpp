@@ -13,9 +13,12 @@
 
 #include "fake_system.h"
 #include "program_output.h"
+#include "support/case_names.h"
 #include "support/process.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 using e2e::oneMByte;
@@ -41,10 +44,6 @@ struct FileFault {
     Fault fault;
     std::size_t run;  // index into writtenRuns
 };
-
-void PrintTo(const FileFault& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class FileFaultTest : public e2e::ProgramTest, public ::testing::WithParamInterface<FileFault> {};
 
@@ -90,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FileFault{"MwcOnDevFull", Fault::refusesWrites, 0},
                       FileFault{"DirectoryNamedMt", Fault::directoryInItsPlace, 2},
                       FileFault{"MtOnDevFull", Fault::refusesWrites, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 class ReadOnlyDirectoryTest : public e2e::ProgramTest {
   protected:
@@ -171,10 +170,6 @@ struct MemoryRequest {
     std::string standardError;
 };
 
-void PrintTo(const MemoryRequest& c, std::ostream* out) {
-    *out << c.name;
-}
-
 std::string beyondPhysicalMemory(std::int64_t threads, std::int64_t mbytePerThread) {
     return "FEHLER: " + std::to_string(threads) + " x " + std::to_string(mbytePerThread) +
            " MByte übersteigen den Arbeitsspeicher von " + std::to_string(physicalMByte()) +
@@ -217,6 +212,6 @@ INSTANTIATE_TEST_SUITE_P(
                       {"-n", "1", "--threads=" + thousandsOfDigits},
                       "FEHLER: 2147483647 Threads übersteigen die Höchstzahl von 32768 Threads "
                       "(kernel.pid_max).\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

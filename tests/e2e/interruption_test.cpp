@@ -16,9 +16,12 @@
 
 #include "fake_system.h"
 #include "program_output.h"
+#include "support/case_names.h"
 #include "support/process.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -72,10 +75,6 @@ struct Interruption {
     // warm-up; the passes of that case take seconds.
     bool whileWorkersPass = false;
 };
-
-void PrintTo(const Interruption& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class SignalTest : public InterruptedCall, public ::testing::WithParamInterface<Interruption> {
   protected:
@@ -172,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
                                            Interruption{"HangUpAfterTwoRuns", SIGHUP, 2},
                                            Interruption{"CtrlCWhileTheWorkersPass", SIGINT, 1,
                                                         true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::caseName);
 
 using WriteFailureMidCall = InterruptedCall;
 

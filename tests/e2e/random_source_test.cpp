@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "program_output.h"
+#include "support/case_names.h"
 #include "support/process.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 using testsupport::ExpectedRun;
@@ -110,10 +113,6 @@ struct FailureCase {
     std::string standardError;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class FailingSourceTest : public RandomSourceTest,
                           public ::testing::WithParamInterface<FailureCase> {};
 
@@ -166,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Dummy Byte", noSeeds},
         FailureCase{"ChaCha20CallThatFails", Source::refusingChaCha20, true, 2, false, true,
                     "ChaCha20", "FEHLER: libsodium (ChaCha20) liefert keine Zufallswerte.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // Asked again after every interruption and every short delivery, the source gives each worker
 // seeds of its own: no two workers' buffers are alike. The congruential generator has only 256

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "program_output.h"
+#include "support/case_names.h"
 #include "support/process.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using e2e::runsText;
 using testsupport::withResultsMasked;
@@ -166,6 +169,6 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, ResultFileSettings,
                                                         "      \"thread_counts\": [\n"
                                                         "        1\n"
                                                         "      ],\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::caseName);
 
 }  // namespace

@@ -18,10 +18,13 @@
 
 #include "fake_system.h"
 #include "program_output.h"
+#include "support/case_names.h"
 #include "support/process.h"
 #include "support/sanitizers.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 using e2e::FakeLimits;
@@ -89,10 +92,6 @@ class TasksOfAUser {
     int input_ = -1;
     bool running_ = false;
 };
-
-void PrintTo(const LimitCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 FakeLimits cgroupOf(unsigned long long limitMiB, unsigned long long usageMiB) {
     FakeLimits limits;
@@ -217,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-n", "1", "-i", "1", "-t", "1", "-t", "4", "-t", "101", "-t", "2"},
                   "FEHLER: 101 Threads übersteigen die Höchstzahl von 100 Threads "
                   "(kernel.threads-max).\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 using WithinLimitsTest = e2e::FakeSystemTest;
 
@@ -291,10 +290,6 @@ struct WriteFailure {
     std::vector<std::string> arguments;
 };
 
-void PrintTo(const WriteFailure& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class WriteFailureTest : public e2e::ProgramTest,
                          public ::testing::WithParamInterface<WriteFailure> {};
 
@@ -328,17 +323,13 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      "head -c 1000 mwc.dat >read.dat &",
                      {"-n", "1", "-i", "1"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 struct LostOutputCase {
     const char* name;
     const char* redirection;  // of standard output, before the program starts
     std::vector<std::string> arguments;
 };
-
-void PrintTo(const LostOutputCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class LostOutputTest : public e2e::ProgramTest,
                        public ::testing::WithParamInterface<LostOutputCase> {};
@@ -362,6 +353,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LostOutputCase{"RunsIntoClosedOutput", ">&-", {"-n", "1", "-i", "1"}},
                       LostOutputCase{"HelpIntoDevFull", ">/dev/full", {"-h"}},
                       LostOutputCase{"HelpIntoClosedOutput", ">&-", {"--help"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

@@ -7,17 +7,16 @@
 #include <vector>
 
 #include "program_output.h"
+#include "support/case_names.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 struct VersionCase {
     const char* name;
     std::vector<std::string> arguments;
 };
-
-void PrintTo(const VersionCase& versionCase, std::ostream* out) {
-    *out << versionCase.name;
-}
 
 class VersionRequest : public e2e::ProgramTest, public testing::WithParamInterface<VersionCase> {};
 
@@ -35,8 +34,6 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, VersionRequest,
                                          VersionCase{"AfterOptionsAndOperands",
                                                      {"-n", "1", "-i", "1", "x", "--version"}},
                                          VersionCase{"BeforeAHelpRequest", {"--version", "-h"}}),
-                         [](const testing::TestParamInfo<VersionCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testsupport::caseName);
 
 }  // namespace

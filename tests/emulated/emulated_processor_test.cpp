@@ -12,11 +12,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/expected_console.h"
 #include "support/expected_runs.h"
 #include "support/process.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -43,11 +46,6 @@ struct CheckerCase {
     std::string line;
     int exitCode;
 };
-// Test names carry the case's name; gtest would print the raw bytes of the case.
-void PrintTo(const CheckerCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 class EmulatedChecker : public ::testing::TestWithParam<CheckerCase> {
   protected:
     testsupport::TemporaryDirectory directory_;
@@ -70,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckerCase{"IntelWithInstruction", intelWithInstruction, supportedLine, 0},
         CheckerCase{"IntelWithoutInstruction", intelWithoutInstruction, unsupportedLine, 1},
         CheckerCase{"OtherVendorWithInstruction", otherVendorWithInstruction, unsupportedLine, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // Upper bound for the chi-square statistic of 256 byte values (255 degrees of freedom, mean 255,
 // standard deviation 22.6): random bytes exceed it with a chance of about 10^-8.
@@ -118,10 +116,6 @@ struct ProgramCase {
     std::vector<std::string> arguments;
     bool hardwareRuns;
 };
-void PrintTo(const ProgramCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 class EmulatedProgram : public ::testing::TestWithParam<ProgramCase> {
   protected:
     testsupport::TemporaryDirectory directory_;
@@ -182,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The option does not make up an instruction the processor lacks.
         ProgramCase{"IntelWithoutInstructionSkippingTheVendorCheck", intelWithoutInstruction,
                     skippingTheVendorCheck(twoSmallWorkers), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 struct ChosenHardwareCase {
     const char* name;
@@ -190,10 +184,6 @@ struct ChosenHardwareCase {
     bool hardwareRuns;
     std::string note;
 };
-void PrintTo(const ChosenHardwareCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 class EmulatedChosenHardwareRun : public ::testing::TestWithParam<ChosenHardwareCase> {
   protected:
     testsupport::TemporaryDirectory directory_;
@@ -222,6 +212,6 @@ INSTANTIATE_TEST_SUITE_P(
                           "IntelWithoutInstruction", intelWithoutInstruction, false,
                           "Hinweis: tarvix64 findet nicht statt: dieser Prozessor meldet den "
                           "Zufallszahlenbefehl nicht.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.h"
 #include "support/test_hooks.h"
 #include "support/this_processor.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using testsupport::FakeProcessor;
 
@@ -14,10 +17,6 @@ struct SupportCase {
     FakeProcessor processor;
     bool supported;
 };
-
-void PrintTo(const SupportCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class HardwareRngSupport : public ::testing::TestWithParam<SupportCase> {
   protected:
@@ -47,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
             "MiddleVendorRegisterDiffers", {.vendor = "GenuIneIntel", .leaf1Ecx = ~0u}, false},
         SupportCase{
             "VendorRegistersExchanged", {.vendor = "ineIGenuntel", .leaf1Ecx = ~0u}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 using generators::VendorCheck;
 
@@ -58,10 +57,6 @@ struct UsableCase {
     bool vendorTrusted;
     bool usable;
 };
-
-void PrintTo(const UsableCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class HardwareRngUsable : public ::testing::TestWithParam<UsableCase> {
   protected:
@@ -98,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                    VendorCheck::skipped,
                    true,
                    false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // Without a played processor the answer is this machine's, as the test reads CPUID itself.
 TEST(HardwareRngSupportOnThisMachine, AnswersWithoutSetUp) {

@@ -11,10 +11,13 @@
 
 #include "generators/hardware_seed_support.h"
 #include "platform/processor.h"
+#include "support/case_names.h"
 #include "support/test_hooks.h"
 #include "support/this_processor.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 // A made-up Intel processor: the highest leaf that leaf 0 reports, and EBX of leaf 7. Every other
 // question gets all ones, as some processors answer a leaf above their highest with another leaf's
@@ -25,10 +28,6 @@ struct SeedCase {
     std::uint32_t leaf7Ebx;
     bool reported;
 };
-void PrintTo(const SeedCase& seedCase, std::ostream* out) {
-    *out << seedCase.name;
-}
-
 class SeedInstructionReport : public ::testing::TestWithParam<SeedCase> {};
 
 TEST_P(SeedInstructionReport, FollowsLeaf7Bit18WhereLeaf0NamesLeaf7) {
@@ -47,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SeedCase{"ReportedAmongOtherFeatures", 0x1F, 0xFFFFFFFF, true},
                       SeedCase{"NotReported", 0x1F, ~seedBit, false},
                       SeedCase{"LeafSevenBeyondTheHighestLeaf", 6, seedBit, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // The seed instruction's entropy source needs time to refill after a failure.
 static_assert(generators::WaitsBeforeRetry<platform::HardwareSeedInstruction>);

@@ -12,8 +12,11 @@
 
 #include "generators/hardware_rng_support.h"
 #include "scripted_instruction.h"
+#include "support/case_names.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using generators::stuckCheckExecutions;
 using generators::StuckInstruction;
@@ -57,11 +60,6 @@ struct StuckCase {
     std::optional<StuckInstruction> stuck;
     std::set<std::size_t> widths;  // in bytes
 };
-// Test names carry the case's name; gtest would print the raw bytes of the case.
-void PrintTo(const StuckCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 class StuckCheck : public ::testing::TestWithParam<StuckCase> {};
 
 // The script holds exactly the executions the check may make: one more fails the test, one fewer
@@ -125,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                           with(repeated(delivers(0), perWidth), 9, fails)}),
                   std::nullopt, allWidths},
         StuckCase{"EveryExecutionFails", repeated(fails, 3 * perWidth), std::nullopt, allWidths}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // The processor's own instruction, where CPUID says the processor has it, is not stuck.
 TEST(StuckCheckOnThisProcessor, FindsTheRealInstructionWorking) {

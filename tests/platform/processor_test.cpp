@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "support/case_names.h"
 #include "support/test_hooks.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 // A processor whose CPUID answers the leaves that the vector support reads. The operating system
 // part (XCR0) stays the real one, so the cases that report OSXSAVE assume a system that saves the
@@ -81,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
             true,
             false},
         VectorCpuid{"NoSse2", {.highestLeaf = 1}, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // gcc's own reading of the processor, made apart from the platform layer.
 TEST(VectorSupportOfThisProcessor, AgreesWithTheCompilersReading) {

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "support/case_names.h"
 #include "support/child.h"
 #include "support/process.h"
 #include "support/test_hooks.h"
 #include "support/this_processor.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 const std::string supportedLine = "Der Prozessor unterstützt TARVIX.\n";
 const std::string unsupportedLine = "Der Prozessor unterstützt TARVIX *nicht*.\n";
@@ -32,11 +35,6 @@ struct CheckerCase {
     std::string line;
     int exitCode;
 };
-// Test names carry the case's name; gtest would print the raw bytes of the case.
-void PrintTo(const CheckerCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 class SupportChecker : public ::testing::TestWithParam<CheckerCase> {
   protected:
     testsupport::TestHooks hooks_;
@@ -60,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   unsupportedLine, 1},
                       CheckerCase{"OtherVendorWithInstruction", testsupport::amdWithInstruction,
                                   unsupportedLine, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // The built program answers for this processor: yes on Intel's processors that report the
 // instruction, as the test reads CPUID itself.
@@ -68,10 +66,6 @@ struct CommandLineCase {
     const char* name;
     std::vector<std::string> arguments;
 };
-void PrintTo(const CommandLineCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 class CheckerProgram : public ::testing::TestWithParam<CommandLineCase> {
   protected:
     testsupport::TemporaryDirectory directory;
@@ -94,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"SeveralOptions", {"--help", "-v", "/?", "1"}},
                       // The first is no valid UTF-8.
                       CommandLineCase{"UndecodableArguments", {"\xff\xfe", "ü"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST(CheckerProgramFile, IsA32BitX86Executable) {
     std::ifstream file(TARVIXCK_PROGRAM, std::ios::binary);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "generators/dummy_byte_generator.h"
+#include "support/case_names.h"
 #include "support/child.h"
 #include "support/process.h"
 #include "support/run_on_its_own.h"
@@ -17,6 +18,8 @@
 #include "tarvix/bench/benchmark_run.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -35,10 +38,6 @@ struct ReportedTimesCase {
     std::int64_t bufferSize;
     const char* result;
 };
-
-void PrintTo(const ReportedTimesCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 // The script of the running case; the hooks take plain functions. Set before the child starts.
 const ReportedTimesCase* script = nullptr;
@@ -153,6 +152,6 @@ INSTANTIATE_TEST_SUITE_P(
                           1'500'000,
                           mbyte,
                           "    1 ms,  1000.00 MByte/s"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

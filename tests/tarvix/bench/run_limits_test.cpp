@@ -12,10 +12,13 @@
 
 #include "platform/system_info.h"
 #include "platform/system_limits.h"
+#include "support/case_names.h"
 #include "support/child.h"
 #include "support/fake_system_files.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using testsupport::FakeFile;
 constexpr std::int64_t mebibyte = 1'048'576;
@@ -106,10 +109,6 @@ struct LimitCase {
     std::string standardError;  // empty: the runs fit
 };
 
-void PrintTo(const LimitCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class RunLimitsTest : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(RunLimitsTest, RefusesWithTheLineThatNamesTheLimitOrLetsTheRunsFit) {
@@ -176,6 +175,6 @@ INSTANTIATE_TEST_SUITE_P(
                   101, storing(1),
                   "FEHLER: 101 Threads übersteigen die Höchstzahl von 100 Threads "
                   "(kernel.threads-max).\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <chrono>
 #include <thread>
 
+#include "support/case_names.h"
 #include "tarvix/bench/stopwatch.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 constexpr std::int64_t mbyte = 1'048'576;
 
@@ -19,10 +22,6 @@ struct ResultLineCase {
     std::int64_t exceeded;
     const char* line;
 };
-
-void PrintTo(const ResultLineCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ResultLine : public ::testing::TestWithParam<ResultLineCase> {};
 
@@ -46,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultLineCase{"LargeCountersInPlainDecimal", 7, 12.5, 12345678901, 1122334455,
                        "    7 ms,    12.50 MByte/s(invalid: 12345678901, exceeded: 1122334455)"},
         ResultLineCase{"NoSuffixWithoutInvalidDraws", 7, 12.5, 0, 5, "    7 ms,    12.50 MByte/s"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST(Rate, TwelvePassesOf256MByteInThreeSecondsIs1024) {
     EXPECT_DOUBLE_EQ(tarvix::megabytesPerSecond(12, 256 * mbyte, 3000, 1), 1024.0);
@@ -79,10 +78,6 @@ struct FineRateCase {
     double rate;
 };
 
-void PrintTo(const FineRateCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class RateOverWallTime : public ::testing::TestWithParam<FineRateCase> {};
 
 TEST_P(RateOverWallTime, UsesWholeMillisecondsAndTheCountsOnlyBelowOne) {
@@ -109,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                      4000.0},
         // No count at all: the time is below the counter's resolution, and one count bounds it.
         FineRateCase{"NoCountIsOneCount", 1, mbyte, tarvix::Interval{0, nanoseconds}, 1, 1e9}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST(Interval, WholeMillisecondsAreTruncated) {
     EXPECT_EQ((tarvix::Interval{2999, 1000}.wholeMilliseconds()), 2999);

@@ -14,8 +14,11 @@
 
 #include "standard_error_capture.h"
 #include "support/argument_vector.h"
+#include "support/case_names.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using tarvix::noMoreOptions;
 using tarvix::optionError;
@@ -44,10 +47,6 @@ struct ParserCase {
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const ParserCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 using testsupport::ArgumentVector;
 
 struct Observed {
@@ -530,9 +529,7 @@ const ParserCase parserCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, OptionParserCases, ::testing::ValuesIn(parserCases),
-                         [](const ::testing::TestParamInfo<ParserCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testsupport::caseName);
 
 TEST_F(OptionParserTest, NullLongIndexIsAllowed) {
     ArgumentVector vector({"--help"});

@@ -14,6 +14,7 @@
 
 #include "generators/hardware_generators.h"
 #include "generators/hardware_rng_support.h"
+#include "support/case_names.h"
 #include "support/child.h"
 #include "support/process.h"
 #include "support/result_line.h"
@@ -25,6 +26,8 @@
 #include "tarvix/driver/driver.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 constexpr std::int64_t bufferBytes = 64 * 1024;
 constexpr std::string_view hardwareLabels[] = {"tarvix16", "tarvix32", "tarvix64"};
@@ -67,11 +70,6 @@ struct ProcessorCase {
     std::optional<testsupport::FakeProcessor> processor;  // none: this machine's own answers
     generators::VendorCheck vendorCheck = generators::VendorCheck::required;
 };
-// Test names carry the case's name; gtest would print the raw bytes of the case.
-void PrintTo(const ProcessorCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 class DriverHardwareRuns : public ::testing::TestWithParam<ProcessorCase> {
   protected:
     // The support test, or with the vendor check skipped CPUID leaf 1 alone.
@@ -160,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                       testsupport::amdWithInstruction, generators::VendorCheck::skipped},
         ProcessorCase{"ThisProcessorSkippingTheVendorCheck", std::nullopt,
                       generators::VendorCheck::skipped}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // An instruction that fails the first `Failing` of every `Period` executions and otherwise
 // delivers `deliveredValue`. Each worker thread keeps its own place in the cycle.
@@ -197,11 +195,6 @@ struct CountsCase {
     std::string suffix;       // expected at the end of the result line; empty: no counts shown
     std::uint32_t fileValue;  // every value in the file; unused without writing to memory
 };
-// Test names carry the case's name; gtest would print the raw bytes of the case.
-void PrintTo(const CountsCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 template <typename G>
 void runScripted(const tarvix::RunSettings& run) {
     testsupport::runBenchmarkOnItsOwn<G>(
@@ -266,6 +259,6 @@ INSTANTIATE_TEST_SUITE_P(
                    counts(11 * scriptedGets, scriptedGets), 0},
         // Draw-only passes go through next, which counts nothing.
         CountsCase{"EveryAttemptFailsWithoutStoring", &runScripted<AlwaysFailing>, false, "", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

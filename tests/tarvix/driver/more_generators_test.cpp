@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generators/hardware_seed_support.h"
+#include "support/case_names.h"
 #include "support/child.h"
 #include "support/expected_runs.h"
 #include "support/process.h"
@@ -16,6 +17,8 @@
 #include "tarvix/driver/driver.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 // A processor as CPUID describes it to the runs: its vendor and whether leaf 7 reports the seed
 // instruction. Leaf 1 reports no random-number instruction, so seeds come from the system.
@@ -26,10 +29,6 @@ struct ProcessorCase {
     bool vendorCheckSkipped;
     bool seedRuns;
 };
-void PrintTo(const ProcessorCase& processor, std::ostream* out) {
-    *out << processor.name;
-}
-
 ProcessorCase played{};
 platform::CpuidRegisters playedCpuid(std::uint32_t leaf, std::uint32_t subleaf) {
     if (leaf == 0) {
@@ -107,6 +106,6 @@ INSTANTIATE_TEST_SUITE_P(
         ProcessorCase{"AmdWithSeedInstruction", false, true, false, false},
         ProcessorCase{"AmdWithSeedInstructionVendorCheckSkipped", false, true, true, true},
         ProcessorCase{"AmdWithoutSeedInstructionVendorCheckSkipped", false, false, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace
