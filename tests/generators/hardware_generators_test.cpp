@@ -10,11 +10,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "generators/hardware_rng_support.h"
 #include "platform/processor.h"
 #include "scripted_instruction.h"
 #include "support/case_names.h"
 #include "support/test_hooks.h"
+#include "support/this_processor.h"
 
 namespace {
 
@@ -216,7 +216,7 @@ template <typename G>
 class RealInstruction : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!generators::hardwareRngReported()) {
+        if (!testsupport::processorReportsHardwareRandom()) {
             GTEST_SKIP() << "this processor lacks the hardware random-number instruction";
         }
     }

@@ -57,7 +57,6 @@ template <typename G>
 class RealSeedInstruction : public ::testing::Test {
   protected:
     void SetUp() override {
-        // The test's own reading: the program's could skip the test wrongly.
         if (!testsupport::processorReportsHardwareSeed()) {
             GTEST_SKIP() << "this processor lacks the seed instruction";
         }

@@ -10,15 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "generators/hardware_rng_support.h"
 #include "scripted_instruction.h"
 #include "support/case_names.h"
+#include "support/this_processor.h"
 
 namespace {
 
 using testsupport::PrintTo;
 
-using generators::stuckCheckExecutions;
 using generators::StuckInstruction;
 using testsupport::delivers;
 using testsupport::Execution;
@@ -26,7 +25,9 @@ using testsupport::fails;
 using testsupport::repeated;
 using testsupport::ScriptedInstruction;
 
-constexpr std::size_t perWidth = stuckCheckExecutions;
+// The check executes the instruction 32 times at each width: so many, not the program's constant,
+// so that a check that makes fewer or more executions leaves a script unused or runs past it.
+constexpr std::size_t perWidth = 32;
 
 // One width's executions, each delivering a value of its own.
 std::vector<Execution> varying(std::uint64_t first) {
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The processor's own instruction, where CPUID says the processor has it, is not stuck.
 TEST(StuckCheckOnThisProcessor, FindsTheRealInstructionWorking) {
-    if (!generators::hardwareRngReported()) {
+    if (!testsupport::processorReportsHardwareRandom()) {
         GTEST_SKIP() << "this processor lacks the hardware random-number instruction";
     }
     const auto stuck = generators::findStuckInstruction<platform::HardwareRandomInstruction>();

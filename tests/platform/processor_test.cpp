@@ -32,7 +32,7 @@ constexpr std::uint32_t avx2 = 1u << 5;
 class VectorSupport : public ::testing::TestWithParam<VectorCpuid> {
   protected:
     void SetUp() override {
-        if (!platform::vectorSupport().avx2) {
+        if (!__builtin_cpu_supports("avx2")) {
             GTEST_SKIP() << "the cases with OSXSAVE read the real XCR0, which needs a system with "
                             "AVX state";
         }

@@ -1,5 +1,6 @@
 // This machine's processor as the tests read CPUID themselves, apart from the program's own
-// reading, so that a test of the real processor has an expectation the program did not give it.
+// reading, so that a test of the real processor has an expectation, and a reason to skip, that
+// the program did not give it: a program that misread CPUID would otherwise agree with itself.
 #pragma once
 
 #include <cpuid.h>
