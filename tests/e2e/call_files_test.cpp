@@ -19,10 +19,9 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 namespace fs = std::filesystem;
 using e2e::oneMByte;
+using testsupport::PrintTo;
 using testsupport::withResultsMasked;
 
 // Every entry of `directory` with its bytes; a link with the word "link" and its target.

@@ -15,7 +15,6 @@
 namespace {
 
 using testsupport::PrintTo;
-
 using testsupport::withResultsMasked;
 
 // The names that --generators accepts, as the tests' own table has them.

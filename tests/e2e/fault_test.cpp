@@ -18,12 +18,11 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 namespace fs = std::filesystem;
 using e2e::oneMByte;
 using e2e::physicalMByte;
 using testsupport::entriesIn;
+using testsupport::PrintTo;
 using testsupport::runText;
 using testsupport::withResultsMasked;
 

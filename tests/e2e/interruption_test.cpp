@@ -21,9 +21,8 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 namespace fs = std::filesystem;
+using testsupport::PrintTo;
 
 // The rows of a CSV result file: its lines that begin with a thread count.
 std::size_t rowsOf(const std::string& csv) {

@@ -19,10 +19,9 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 namespace fs = std::filesystem;
 using testsupport::ExpectedRun;
+using testsupport::PrintTo;
 constexpr std::uintmax_t oneMByte = 1'048'576;
 using testsupport::withResultsMasked;
 

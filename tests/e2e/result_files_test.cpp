@@ -12,9 +12,8 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 using e2e::runsText;
+using testsupport::PrintTo;
 using testsupport::withResultsMasked;
 
 struct ExpectedEntry {

@@ -24,11 +24,10 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 namespace fs = std::filesystem;
 using e2e::FakeLimits;
 using e2e::oneMByte;
+using testsupport::PrintTo;
 using testsupport::runText;
 using testsupport::withResultsMasked;
 

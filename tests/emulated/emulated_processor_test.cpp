@@ -19,9 +19,8 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 namespace fs = std::filesystem;
+using testsupport::PrintTo;
 
 // qemu's CPU models: its most capable processor, with Intel's or AMD's vendor identification, and
 // with the instruction's feature flag switched off.

@@ -18,11 +18,10 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 using testsupport::delivers;
 using testsupport::Execution;
 using testsupport::fails;
+using testsupport::PrintTo;
 using testsupport::repeated;
 using testsupport::ScriptedInstruction;
 using testsupport::then;

@@ -8,9 +8,8 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 using testsupport::FakeProcessor;
+using testsupport::PrintTo;
 
 struct SupportCase {
     const char* name;

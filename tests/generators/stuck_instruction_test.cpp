@@ -16,12 +16,11 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 using generators::StuckInstruction;
 using testsupport::delivers;
 using testsupport::Execution;
 using testsupport::fails;
+using testsupport::PrintTo;
 using testsupport::repeated;
 using testsupport::ScriptedInstruction;
 

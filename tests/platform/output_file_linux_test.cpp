@@ -22,11 +22,10 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 namespace fs = std::filesystem;
 using platform::OutputFile;
 using Result = OutputFile::OpenResult;
+using testsupport::PrintTo;
 
 // A device is shared by design: neither locked nor truncated, so two programs may write it.
 TEST(OutputFileDevices, AreNeitherLockedNorTruncated) {

@@ -21,11 +21,10 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 namespace fs = std::filesystem;
 using testsupport::FakeFile;
 using testsupport::FakeSystemFiles;
+using testsupport::PrintTo;
 const auto mib = testsupport::cgroupBytes;
 
 constexpr std::uint64_t mebibyte = 1'048'576;

@@ -10,9 +10,8 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 using testsupport::PeImage;
+using testsupport::PrintTo;
 
 struct ProgramImage {
     const char* name;

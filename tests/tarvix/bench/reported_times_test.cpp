@@ -19,9 +19,8 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 namespace fs = std::filesystem;
+using testsupport::PrintTo;
 
 constexpr std::int64_t mbyte = 1'048'576;
 constexpr std::int64_t milliseconds = 1000;  // counts per second: one count per millisecond

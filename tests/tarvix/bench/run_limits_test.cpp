@@ -18,9 +18,8 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 using testsupport::FakeFile;
+using testsupport::PrintTo;
 constexpr std::int64_t mebibyte = 1'048'576;
 
 tarvix::RunSettings storing(std::int64_t mebibytes) {

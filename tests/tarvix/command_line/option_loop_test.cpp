@@ -21,9 +21,8 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 using tarvix::Settings;
+using testsupport::PrintTo;
 
 using testsupport::ArgumentVector;
 

@@ -18,10 +18,9 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 using tarvix::noMoreOptions;
 using tarvix::optionError;
+using testsupport::PrintTo;
 
 // longIndex as preset before every call: a call that does not match a long option leaves it.
 constexpr std::int32_t untouched = -99;

@@ -19,9 +19,8 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 using generators::StuckInstruction;
+using testsupport::PrintTo;
 
 struct LineCase {
     StuckInstruction stuck;

@@ -13,11 +13,10 @@
 
 namespace {
 
-using testsupport::PrintTo;
-
 using generators::CatalogueEntry;
 using tarvix::MeasurementRecord;
 using tarvix::RunResult;
+using testsupport::PrintTo;
 
 // Two runs as the program's table describes them: a generator that records its state, and one
 // that executes the processor's instruction.
