@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "fake_system.h"
 #include "program_output.h"
 #include "support/case_names.h"
 #include "support/process.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fake_system.h"
+#include "mounted_limits.h"
 #include "program_output.h"
 #include "support/case_names.h"
 #include "support/process.h"
@@ -177,7 +177,7 @@ std::string beyondPhysicalMemory(std::int64_t threads, std::int64_t mbytePerThre
 
 // The available memory and the cgroup are faked to leave the physical memory the smallest
 // limit, whatever the machine is running besides.
-class MemoryRequestTest : public e2e::FakeSystemTest,
+class MemoryRequestTest : public e2e::MountedLimitsTest,
                           public ::testing::WithParamInterface<MemoryRequest> {};
 
 // Refused before the first run opens a file or allocates anything: no label, no file.

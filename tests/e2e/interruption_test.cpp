@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "fake_system.h"
 #include "program_output.h"
 #include "support/case_names.h"
 #include "support/process.h"

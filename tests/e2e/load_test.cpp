@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uintmax_t oneMByte = 1'048'576;
+using e2e::oneMByte;
 
 // Whether some byte of the `bytes` from `offset` of `file` is not 0: a worker's buffer that never
 // reached the file, or was never filled, reads as zeros.

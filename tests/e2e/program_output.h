@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "support/process.h"
 
 namespace e2e {
+
+inline constexpr std::uintmax_t oneMByte = 1'048'576;
 
 // Banner and usage text as the program prints them on Linux, in UTF-8.
 inline const std::string bannerAndUsage =

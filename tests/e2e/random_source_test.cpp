@@ -20,9 +20,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::oneMByte;
 using testsupport::ExpectedRun;
 using testsupport::PrintTo;
-constexpr std::uintmax_t oneMByte = 1'048'576;
 using testsupport::withResultsMasked;
 
 // The seed source asks the system's random source unless it takes the hardware instruction,

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_system.h"
+#include "mounted_limits.h"
 #include "program_output.h"
 #include "support/case_names.h"
 #include "support/process.h"
@@ -118,7 +118,7 @@ FakeLimits processLimitOfAnotherUser(const char* processes) {
     return limits;
 }
 
-class SystemLimitTest : public e2e::FakeSystemTest,
+class SystemLimitTest : public e2e::MountedLimitsTest,
                         public ::testing::WithParamInterface<LimitCase> {};
 
 // Refused before the first run: nothing printed, no file created, no other file changed.
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "(kernel.threads-max).\n"}),
     testsupport::caseName);
 
-using WithinLimitsTest = e2e::FakeSystemTest;
+using WithinLimitsTest = e2e::MountedLimitsTest;
 
 // Up to the limits the runs take place as always.
 TEST_F(WithinLimitsTest, RunsThatFitTheCgroupRunAsUsual) {

@@ -16,15 +16,15 @@
 #include "platform/cgroup_memory.h"
 #include "platform/system_info.h"
 #include "support/case_names.h"
-#include "support/fake_system_files.h"
 #include "support/process.h"
+#include "support/system_files_root.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::FakeFile;
-using testsupport::FakeSystemFiles;
 using testsupport::PrintTo;
+using testsupport::SystemFilesRoot;
 const auto mib = testsupport::cgroupBytes;
 
 constexpr std::uint64_t mebibyte = 1'048'576;
@@ -50,7 +50,7 @@ const std::string v1CgroupFile = "4:memory:/process_api/run7\n1:cpu:/\n0::/\n";
 class CgroupRoomTest : public ::testing::TestWithParam<CgroupCase> {};
 
 TEST_P(CgroupRoomTest, IsTheSmallestLimitLessUsageUpToTheMountsRoot) {
-    const FakeSystemFiles system(GetParam().files);
+    const SystemFilesRoot system(GetParam().files);
     EXPECT_EQ(platform::memoryCgroupRoom(system.root()), GetParam().room);
 }
 
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 class MemoryLimitTest : public ::testing::Test {
   protected:
     std::optional<platform::MemoryLimit> limitWith(const std::vector<FakeFile>& files) {
-        const FakeSystemFiles system(files);
+        const SystemFilesRoot system(files);
         return platform::systemLimits(system.root()).memory;
     }
 };
@@ -288,7 +288,7 @@ class ThreadLimitTest : public ::testing::TestWithParam<ThreadCase> {};
 
 TEST_P(ThreadLimitTest, IsTheSmallestOfTheKernelsSettingsAndWhatTheProcessLimitLeaves) {
     const ThreadCase& c = GetParam();
-    const FakeSystemFiles system(c.files);
+    const SystemFilesRoot system(c.files);
     const auto limit = platform::systemLimits(system.root()).threads;
     ASSERT_TRUE(limit);
     EXPECT_EQ(limit->source, c.source);

@@ -14,7 +14,7 @@
 #include "platform/system_limits.h"
 #include "support/case_names.h"
 #include "support/child.h"
-#include "support/fake_system_files.h"
+#include "support/system_files_root.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ class RunLimitsTest : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(RunLimitsTest, RefusesWithTheLineThatNamesTheLimitOrLetsTheRunsFit) {
     const LimitCase& c = GetParam();
-    const testsupport::FakeSystemFiles system(c.files);
+    const testsupport::SystemFilesRoot system(c.files);
     const platform::SystemLimits limits = platform::systemLimits(system.root());
     const auto result = testsupport::runInChild(
         [&] { tarvix::refuseRunsBeyondLimits(c.threadCount, c.run, limits); });
