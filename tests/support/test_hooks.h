@@ -16,7 +16,7 @@ namespace testsupport {
 // The warm-up of runs in tests: long enough to be a real loop, short enough not to matter.
 inline constexpr std::uint64_t shortWarmUp = 1000;
 
-// Holds the seams while it lives; a test sets them directly (hooks.systemSeams.cpuid = ...),
+// Holds the seams while it lives; a test sets them directly (hooks.systemSeams.randS = ...),
 // or through the compositions below. Its destructor restores every seam of the product,
 // whichever were set. One object at a time. Seams set before a forked child starts hold in the
 // child too.
@@ -36,7 +36,7 @@ class TestHooks {
     platform::SystemSeams& systemSeams = platform::systemSeams();
     tarvix::ProgramSeams& programSeams = tarvix::programSeams();
 
-    // CPUID answers as `processor` does.
+    // CPUID answers as `processor` does: the one way a test plays a processor.
     void playProcessor(const FakeProcessor& processor);
     // Whether the played processor has been asked for `leaf` (below 32) since it began to play.
     static bool leafAsked(std::uint32_t leaf);
