@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "program_output.h"
+#include "support/case_names.h"
 #include "support/process.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 // The message printer keeps the first 127 bytes of a message, whatever they are.
 std::string cutMessage(const std::string& message) {
@@ -31,10 +34,6 @@ struct HelpCase {
     std::vector<std::string> arguments;
     std::string standardError;  // what the parser reports before the help text
 };
-
-void PrintTo(const HelpCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ArgumentTextTest : public e2e::ProgramTest, public ::testing::WithParamInterface<HelpCase> {};
 
@@ -76,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {thousandsOfCharacters, percentsAndUmlauts, "-h"},
                  ""},
         HelpCase{"HelpAfterAnOperand", {"operand", "-h"}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 using PosixlyCorrectTest = e2e::ProgramTest;
 
@@ -89,7 +88,7 @@ TEST_F(PosixlyCorrectTest, FirstOperandEndsTheOptions) {
         options);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(e2e::withResultsMasked(result.standardOutput),
+    EXPECT_EQ(testsupport::withResultsMasked(result.standardOutput),
               "\nGenerieren von 1x1 MByte ...\n\n... in 1 Thread:\n" + e2e::runsText(1, false));
     EXPECT_TRUE(std::filesystem::is_empty(directory_.path()));
 }

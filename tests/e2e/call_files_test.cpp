@@ -12,15 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "fake_system.h"
 #include "program_output.h"
+#include "support/case_names.h"
 #include "support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::oneMByte;
-using e2e::withResultsMasked;
+using testsupport::PrintTo;
+using testsupport::withResultsMasked;
 
 // Every entry of `directory` with its bytes; a link with the word "link" and its target.
 std::map<std::string, std::string> contentsOf(const fs::path& directory) {
@@ -39,10 +40,6 @@ struct Stagger {
     const char* name;
     const char* seconds;  // between the first call's start and the second's
 };
-
-void PrintTo(const Stagger& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class TwoCallsInOneDirectory : public e2e::ProgramTest,
                                public ::testing::WithParamInterface<Stagger> {};
@@ -86,7 +83,7 @@ TEST_P(TwoCallsInOneDirectory, LeaveOneCallsWholeSetAndTheRefusedOneChangesNothi
               std::string::npos);
     EXPECT_EQ(testsupport::linesOf(testsupport::readFile(file("r.csv"))).back().substr(0, 19),
               "1,Mersenne-Twister,");
-    EXPECT_EQ(e2e::entriesIn(directory_.path()), 9u) << "five files and the four outputs";
+    EXPECT_EQ(testsupport::entriesIn(directory_.path()), 9u) << "five files and the four outputs";
 }
 
 INSTANTIATE_TEST_SUITE_P(Staggers, TwoCallsInOneDirectory,
@@ -94,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Staggers, TwoCallsInOneDirectory,
                                            Stagger{"After800ms", "0.8"},
                                            Stagger{"AfterOneSecond", "1"},
                                            Stagger{"DuringTheThirdRun", "1.5"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::caseName);
 
 // --- Names that lead to one file, and the program's own output ---
 
@@ -108,10 +105,6 @@ struct RefusedCall {
     // Where the line appears: the program's standard error, or err.txt.
     bool lineInErrTxt = false;
 };
-
-void PrintTo(const RefusedCall& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class RefusedCallTest : public e2e::ProgramTest,
                         public ::testing::WithParamInterface<RefusedCall> {};
@@ -191,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ">>mwc.dat",
                     {},
                     "FEHLER: mwc.dat ist dieselbe Datei wie die Standardausgabe."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 using ConsoleResultFileTest = e2e::ProgramTest;
 
@@ -217,10 +210,6 @@ struct LinkCase {
     std::vector<std::string> arguments;
     bool refused;
 };
-
-void PrintTo(const LinkCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ForeignLinkTest : public e2e::ProgramTest, public ::testing::WithParamInterface<LinkCase> {};
 
@@ -258,7 +247,7 @@ TEST_P(ForeignLinkTest, IsNotFollowedAndTheCallersFileKeepsItsBytes) {
                   "Verzeichnisses gehört; ihm wird nicht gefolgt.\n");
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(testsupport::readFile(callersFile), "root's bytes");
-    EXPECT_EQ(e2e::entriesIn(directory_.path()), 1u) << "the link alone";
+    EXPECT_EQ(testsupport::entriesIn(directory_.path()), 1u) << "the link alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -268,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"RunFileInAGroupWritableDirectory", 0775, "mt.dat", {}, true},
         LinkCase{"ResultFile", 01777, "r.json", {"--no-write", "--json", "r.json"}, true},
         LinkCase{"TheCallersOwnLink", 01777, "mwc.dat", {}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // --- A file system without room ---
 
@@ -280,10 +269,6 @@ struct RoomCase {
     // Empty: the call runs.
     std::string line;
 };
-
-void PrintTo(const RoomCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 // The program's directory is a file system of 4 MiB of its own: a tmpfs mounted over it in a
 // mount namespace of the program's own, which nobody else sees.
@@ -387,6 +372,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "for f in mwc.dat mcg.dat mt.dat; do ln -s /dev/null $f; done",
                  {"-n", "8", "-i", "1"},
                  ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

@@ -9,17 +9,19 @@
 #include <vector>
 
 #include "program_output.h"
+#include "support/case_names.h"
 #include "support/process.h"
 
 namespace {
 
-using e2e::withResultsMasked;
+using testsupport::PrintTo;
+using testsupport::withResultsMasked;
 
 // The names that --generators accepts, as the tests' own table has them.
 std::string validNames() {
     std::string names;
-    e2e::RunCircumstances circumstances;
-    for (const e2e::ExpectedRun& run : e2e::allExpectedRuns()) {
+    testsupport::RunCircumstances circumstances;
+    for (const testsupport::ExpectedRun& run : testsupport::allExpectedRuns()) {
         if (!run.cipher || circumstances.cipherRuns) {
             names += (names.empty() ? "" : ", ") + run.name;
         }
@@ -28,16 +30,17 @@ std::string validNames() {
 }
 
 // The runs that a selection gives on this machine, with or without the vendor check.
-std::vector<e2e::ExpectedRun> selectedRuns(const std::vector<std::string>& names,
-                                           bool vendorCheckSkipped = false) {
-    e2e::RunCircumstances circumstances = e2e::onThisMachine(vendorCheckSkipped, false);
+std::vector<testsupport::ExpectedRun> selectedRuns(const std::vector<std::string>& names,
+                                                   bool vendorCheckSkipped = false) {
+    testsupport::RunCircumstances circumstances =
+        testsupport::onThisMachine(vendorCheckSkipped, false);
     circumstances.selection = names;
-    return e2e::expectedRuns(circumstances);
+    return testsupport::expectedRuns(circumstances);
 }
 
-std::set<std::string> filesOf(const std::vector<e2e::ExpectedRun>& runs) {
+std::set<std::string> filesOf(const std::vector<testsupport::ExpectedRun>& runs) {
     std::set<std::string> files;
-    for (const e2e::ExpectedRun& run : runs) {
+    for (const testsupport::ExpectedRun& run : runs) {
         if (!run.fileName.empty()) {
             files.insert(run.fileName);
         }
@@ -63,10 +66,6 @@ struct SelectionCase {
     std::vector<std::string> names;
 };
 
-void PrintTo(const SelectionCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class Selections : public ChoosingRuns, public ::testing::WithParamInterface<SelectionCase> {};
 
 // Only the named runs, in the table's order, for every thread count, each writing its file.
@@ -78,7 +77,7 @@ TEST_P(Selections, OnlyTheNamedRunsTakePlaceInTableOrder) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(withResultsMasked(result.standardOutput),
-              e2e::runsText(runs, 1, true) + e2e::runsText(runs, 2, true));
+              testsupport::runsText(runs, 1, true) + testsupport::runsText(runs, 2, true));
     EXPECT_EQ(filesInDirectory(), filesOf(runs));
 }
 
@@ -92,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // An added run needs no --more-generators.
                       SelectionCase{"AnAddedOne", "xoshiro256", {"xoshiro256"}},
                       SelectionCase{"StandardAndAdded", "getrandom,mcg", {"getrandom", "mcg"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // A hardware run that this processor may not run does not take place, and a note on standard
 // error says why; the rest of the call goes on. Where it may, it runs like any other.
@@ -100,11 +99,11 @@ TEST_F(ChoosingRuns, AHardwareRunTheProcessorMayNotRunIsLeftOutWithANote) {
     const auto result = run({"--generators", "tarvix64,mt", "-n", "1", "-i", "1"});
     EXPECT_EQ(result.exitCode, 0);
     const auto runs = selectedRuns({"tarvix64", "mt"});
-    EXPECT_EQ(withResultsMasked(result.standardOutput), e2e::runsText(runs, 1, true));
+    EXPECT_EQ(withResultsMasked(result.standardOutput), testsupport::runsText(runs, 1, true));
     EXPECT_EQ(filesInDirectory(), filesOf(runs));
-    if (e2e::onThisMachine(false, false).hardwareInstruction) {
+    if (testsupport::onThisMachine(false, false).hardwareInstruction) {
         EXPECT_EQ(result.standardError, "");
-    } else if (e2e::processorReportsHardwareRandom()) {
+    } else if (testsupport::processorReportsHardwareRandom()) {
         EXPECT_EQ(result.standardError,
                   "Hinweis: tarvix64 findet nicht statt: den Zufallszahlenbefehl nutzt tarvix nur "
                   "auf Prozessoren von Intel, au\xC3\x9F"
@@ -121,10 +120,6 @@ struct RefusalCase {
     std::vector<std::string> arguments;
     std::string line;
 };
-
-void PrintTo(const RefusalCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class Refusals : public ChoosingRuns, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -157,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"EmptyList", {"--generators", ""}, "FEHLER: --generators nennt keinen Lauf."},
         RefusalCase{
             "OnlyCommas", {"--generators", " , ,"}, "FEHLER: --generators nennt keinen Lauf."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 const std::vector<std::string> progressCall{"--generators", "mt,pcg64", "-n", "1", "-i", "3",
                                             "-t",           "1",        "-t", "2"};
@@ -172,7 +167,8 @@ TEST_F(ChoosingRuns, ProgressToAFileIsOneLinePerRunBesideTheUnchangedConsole) {
     ASSERT_EQ(plain.exitCode, 0);
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     const auto runs = selectedRuns({"mt", "pcg64"});
-    const std::string console = e2e::runsText(runs, 1, true) + e2e::runsText(runs, 2, true);
+    const std::string console =
+        testsupport::runsText(runs, 1, true) + testsupport::runsText(runs, 2, true);
     EXPECT_EQ(withResultsMasked(plain.standardOutput), console);
     EXPECT_EQ(withResultsMasked(result.standardOutput), console);
 
@@ -204,9 +200,9 @@ TEST_F(ChoosingRuns, ProgressOnATerminalLeavesTheConsoleAsItIs) {
     const auto runs = selectedRuns({"mt", "pcg64"});
     // Masked before the backspaces are applied, so that the mask cannot reach into the label's
     // blanks.
-    EXPECT_EQ(
-        testsupport::asShownOnConsole(withResultsMasked(result.standardOutput)),
-        testsupport::asShownOnConsole(e2e::runsText(runs, 1, true) + e2e::runsText(runs, 2, true)));
+    EXPECT_EQ(testsupport::asShownOnConsole(withResultsMasked(result.standardOutput)),
+              testsupport::asShownOnConsole(testsupport::runsText(runs, 1, true) +
+                                            testsupport::runsText(runs, 2, true)));
 }
 
 }  // namespace

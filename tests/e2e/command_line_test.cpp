@@ -72,7 +72,7 @@ TEST_F(CommandLineTest, UnknownOptionIsReportedThenHelpFollowsAndTheExitCodeIsOn
         EXPECT_EQ(result.exitCode, 1) << message;
         EXPECT_EQ(result.standardError, message) << message;
         EXPECT_EQ(result.standardOutput, bannerAndUsage) << message;
-        EXPECT_EQ(e2e::entriesIn(directory_.path()), 0u) << message;
+        EXPECT_EQ(testsupport::entriesIn(directory_.path()), 0u) << message;
     }
 }
 

@@ -11,18 +11,20 @@
 #include <string_view>
 #include <vector>
 
-#include "fake_system.h"
+#include "mounted_limits.h"
 #include "program_output.h"
+#include "support/case_names.h"
 #include "support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::entriesIn;
 using e2e::oneMByte;
 using e2e::physicalMByte;
-using e2e::runText;
-using e2e::withResultsMasked;
+using testsupport::entriesIn;
+using testsupport::PrintTo;
+using testsupport::runText;
+using testsupport::withResultsMasked;
 
 struct WrittenRun {
     const std::string& label;
@@ -41,10 +43,6 @@ struct FileFault {
     Fault fault;
     std::size_t run;  // index into writtenRuns
 };
-
-void PrintTo(const FileFault& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class FileFaultTest : public e2e::ProgramTest, public ::testing::WithParamInterface<FileFault> {};
 
@@ -90,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FileFault{"MwcOnDevFull", Fault::refusesWrites, 0},
                       FileFault{"DirectoryNamedMt", Fault::directoryInItsPlace, 2},
                       FileFault{"MtOnDevFull", Fault::refusesWrites, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 class ReadOnlyDirectoryTest : public e2e::ProgramTest {
   protected:
@@ -171,10 +169,6 @@ struct MemoryRequest {
     std::string standardError;
 };
 
-void PrintTo(const MemoryRequest& c, std::ostream* out) {
-    *out << c.name;
-}
-
 std::string beyondPhysicalMemory(std::int64_t threads, std::int64_t mbytePerThread) {
     return "FEHLER: " + std::to_string(threads) + " x " + std::to_string(mbytePerThread) +
            " MByte übersteigen den Arbeitsspeicher von " + std::to_string(physicalMByte()) +
@@ -183,7 +177,7 @@ std::string beyondPhysicalMemory(std::int64_t threads, std::int64_t mbytePerThre
 
 // The available memory and the cgroup are faked to leave the physical memory the smallest
 // limit, whatever the machine is running besides.
-class MemoryRequestTest : public e2e::FakeSystemTest,
+class MemoryRequestTest : public e2e::MountedLimitsTest,
                           public ::testing::WithParamInterface<MemoryRequest> {};
 
 // Refused before the first run opens a file or allocates anything: no label, no file.
@@ -217,6 +211,6 @@ INSTANTIATE_TEST_SUITE_P(
                       {"-n", "1", "--threads=" + thousandsOfDigits},
                       "FEHLER: 2147483647 Threads übersteigen die Höchstzahl von 32768 Threads "
                       "(kernel.pid_max).\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

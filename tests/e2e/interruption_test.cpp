@@ -14,13 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "fake_system.h"
 #include "program_output.h"
+#include "support/case_names.h"
 #include "support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::PrintTo;
 
 // The rows of a CSV result file: its lines that begin with a thread count.
 std::size_t rowsOf(const std::string& csv) {
@@ -48,7 +49,7 @@ class InterruptedCall : public e2e::ProgramTest {
     // The names of the first `count` runs of one thread, one a line.
     static std::string firstBenchmarks(std::size_t count) {
         std::string names;
-        const auto runs = e2e::expectedRuns(e2e::onThisMachine(false, false));
+        const auto runs = testsupport::expectedRuns(testsupport::onThisMachine(false, false));
         for (std::size_t i = 0; i < count; ++i) {
             names += runs[i].label + "/threads:1\n";
         }
@@ -72,10 +73,6 @@ struct Interruption {
     // warm-up; the passes of that case take seconds.
     bool whileWorkersPass = false;
 };
-
-void PrintTo(const Interruption& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class SignalTest : public InterruptedCall, public ::testing::WithParamInterface<Interruption> {
   protected:
@@ -142,7 +139,8 @@ TEST_P(SignalTest, EndsTheCallByTheSignalWithEveryFinishedRunInTheResultFiles) {
     const std::size_t finished = rowsOf(testsupport::readFile(file("r.csv")));
     EXPECT_GE(finished, c.finishedRuns);
     EXPECT_EQ(benchmarksInJson(), firstBenchmarks(finished));
-    const std::string output = e2e::withResultsMasked(testsupport::readFile(file("out.txt")));
+    const std::string output =
+        testsupport::withResultsMasked(testsupport::readFile(file("out.txt")));
     std::size_t resultLines = 0;
     for (auto at = output.find("<result>"); at != std::string::npos;
          at = output.find("<result>", at + 1)) {
@@ -150,7 +148,7 @@ TEST_P(SignalTest, EndsTheCallByTheSignalWithEveryFinishedRunInTheResultFiles) {
     }
     EXPECT_EQ(resultLines, finished) << output;
 
-    const auto runs = e2e::expectedRuns(e2e::onThisMachine(false, false));
+    const auto runs = testsupport::expectedRuns(testsupport::onThisMachine(false, false));
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (runs[i].fileName.empty()) {
             continue;
@@ -171,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
                                            Interruption{"HangUpAfterTwoRuns", SIGHUP, 2},
                                            Interruption{"CtrlCWhileTheWorkersPass", SIGINT, 1,
                                                         true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::caseName);
 
 using WriteFailureMidCall = InterruptedCall;
 

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uintmax_t oneMByte = 1'048'576;
+using e2e::oneMByte;
 
 // Whether some byte of the `bytes` from `offset` of `file` is not 0: a worker's buffer that never
 // reached the file, or was never filled, reads as zeros.
@@ -52,7 +52,7 @@ TEST_F(LoadTest, MoreWorkersThanProcessorsAndMoreThanOneWaitTakesAllFinishAndWri
 
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(e2e::withResultsMasked(result.standardOutput), expectedOutput);
+    EXPECT_EQ(testsupport::withResultsMasked(result.standardOutput), expectedOutput);
     // The files hold the last count's run: one filled buffer per worker, in worker order.
     for (const char* name : {"mwc.dat", "mcg.dat", "mt.dat"}) {
         EXPECT_EQ(fs::file_size(file(name)), 130 * oneMByte) << name;
@@ -111,7 +111,7 @@ TEST_F(LoadTest, BufferOf2048MByteReachesItsFileWhole) {
 
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(e2e::withResultsMasked(result.standardOutput), e2e::runsText(1));
+    EXPECT_EQ(testsupport::withResultsMasked(result.standardOutput), e2e::runsText(1));
     ASSERT_EQ(fs::file_size(file("mcg.dat")), 2'147'483'648u);
     // A buffer of zeros from its start came from the congruential generator's seed 0.
     EXPECT_TRUE(holdsValues(file("mcg.dat"), bufferBytes - oneMByte, oneMByte) ||

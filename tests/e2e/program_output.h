@@ -4,16 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "e2e/expected_runs.h"
+#include "support/expected_console.h"
+#include "support/expected_runs.h"
 #include "support/process.h"
-#include "support/result_line.h"
 
 namespace e2e {
+
+inline constexpr std::uintmax_t oneMByte = 1'048'576;
 
 // Banner and usage text as the program prints them on Linux, in UTF-8.
 inline const std::string bannerAndUsage =
@@ -57,53 +59,17 @@ inline const std::string bannerAndUsage =
     "     Diese Hilfe anzeigen\n"
     "\n";
 
-// "  " + the label left-aligned in 18 columns + " ": where a run's line begins.
-inline std::string labelField(const std::string& label) {
-    return "  " + label + std::string(label.size() < 18 ? 18 - label.size() : 0, ' ') + " ";
-}
-
 // The labels of the software runs in their fields, in the order the program runs them.
-inline const std::string dummyByteLabel = labelField("Dummy Byte");
-inline const std::string marsagliaLabel = labelField("Marsaglia");
-inline const std::string mcgLabel = labelField("MCG");
-inline const std::string mersenneTwisterLabel = labelField("Mersenne-Twister");
-
-// Each result line of `output` as "<result>\n": its times and rates differ from run to run.
-inline std::string withResultsMasked(const std::string& output) {
-    static const std::regex resultLine(testsupport::resultLineShape + "\n");
-    return std::regex_replace(output, resultLine, "<result>\n");
-}
-
-// The console bytes of one run, its result line masked: its label, the status texts,
-// "Schreiben ..." once per worker whose buffer goes to a file (`writes`), and the result line.
-inline std::string runText(const std::string& labelField, int writes) {
-    std::string text = labelField + "Warm-up ..." + std::string(11, '\b') + "Generieren ..." +
-                       std::string(14, '\b');
-    for (int i = 0; i < writes; ++i) {
-        text += "Schreiben ..." + std::string(13, '\b');
-    }
-    return text + "<result>\n";
-}
-
-// The console bytes of `runs` with `threads` workers each, `writes` false when no file is
-// written.
-inline std::string runsText(const std::vector<ExpectedRun>& runs, int threads, bool writes) {
-    std::string text;
-    for (const ExpectedRun& run : runs) {
-        text += runText(labelField(run.label), writes && !run.fileName.empty() ? threads : 0);
-    }
-    return text;
-}
+inline const std::string dummyByteLabel = testsupport::labelField("Dummy Byte");
+inline const std::string marsagliaLabel = testsupport::labelField("Marsaglia");
+inline const std::string mcgLabel = testsupport::labelField("MCG");
+inline const std::string mersenneTwisterLabel = testsupport::labelField("Mersenne-Twister");
 
 // The runs of one thread count as the program makes them on this machine without options that
 // change the runs.
 inline std::string runsText(int threads, bool writes = true) {
-    return runsText(expectedRuns(onThisMachine(false, false)), threads, writes);
-}
-
-inline std::size_t entriesIn(const std::filesystem::path& directory) {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(directory),
-                                                  std::filesystem::directory_iterator()));
+    return testsupport::runsText(
+        testsupport::expectedRuns(testsupport::onThisMachine(false, false)), threads, writes);
 }
 
 // The real program in a fresh directory, without POSIXLY_CORRECT unless a test sets it.

@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::runsText;
-using e2e::withResultsMasked;
+using testsupport::withResultsMasked;
 
 TEST(Program, SmallRunMeasuresEveryGeneratorInOrderAndWritesTheirFiles) {
     testsupport::TemporaryDirectory directory;
@@ -21,7 +21,8 @@ TEST(Program, SmallRunMeasuresEveryGeneratorInOrderAndWritesTheirFiles) {
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(withResultsMasked(result.standardOutput), runsText(1));
     std::vector<std::string> files;
-    for (const e2e::ExpectedRun& run : e2e::expectedRuns(e2e::onThisMachine(false, false))) {
+    for (const testsupport::ExpectedRun& run :
+         testsupport::expectedRuns(testsupport::onThisMachine(false, false))) {
         if (!run.fileName.empty()) {
             files.push_back(run.fileName);
         }
@@ -29,7 +30,7 @@ TEST(Program, SmallRunMeasuresEveryGeneratorInOrderAndWritesTheirFiles) {
     for (const auto& name : files) {
         EXPECT_EQ(fs::file_size(directory.path() / name), 1'048'576u) << name;
     }
-    EXPECT_EQ(e2e::entriesIn(directory.path()), files.size());
+    EXPECT_EQ(testsupport::entriesIn(directory.path()), files.size());
 }
 
 TEST(Program, TwoWorkersWriteTwoBuffersPerFileAndAppendKeepsTheOldBytes) {
@@ -50,7 +51,7 @@ TEST(Program, TwoWorkersWriteTwoBuffersPerFileAndAppendKeepsTheOldBytes) {
 // On this processor, whatever its vendor, the option brings in the three hardware runs after the
 // software runs of every thread count, each writing its workers' buffers.
 TEST(Program, SkippingTheVendorCheckRunsTheHardwareRunsWhereverTheInstructionIsReported) {
-    if (!e2e::processorReportsHardwareRandom()) {
+    if (!testsupport::processorReportsHardwareRandom()) {
         GTEST_SKIP() << "this processor lacks the hardware random-number instruction";
     }
     testsupport::TemporaryDirectory directory;
@@ -60,11 +61,12 @@ TEST(Program, SkippingTheVendorCheckRunsTheHardwareRunsWhereverTheInstructionIsR
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(withResultsMasked(result.standardOutput),
-              e2e::runsText(e2e::expectedRuns(e2e::onThisMachine(true, false)), 2, true));
+              testsupport::runsText(
+                  testsupport::expectedRuns(testsupport::onThisMachine(true, false)), 2, true));
     for (const char* name : {"tarvix16.dat", "tarvix32.dat", "tarvix64.dat"}) {
         EXPECT_EQ(fs::file_size(directory.path() / name), 2'097'152u) << name;
     }
-    EXPECT_EQ(e2e::entriesIn(directory.path()), 6u);
+    EXPECT_EQ(testsupport::entriesIn(directory.path()), 6u);
 }
 
 }  // namespace

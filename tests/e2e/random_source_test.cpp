@@ -14,32 +14,35 @@
 #include <vector>
 
 #include "program_output.h"
+#include "support/case_names.h"
 #include "support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::ExpectedRun;
-constexpr std::uintmax_t oneMByte = 1'048'576;
-using e2e::withResultsMasked;
+using e2e::oneMByte;
+using testsupport::ExpectedRun;
+using testsupport::PrintTo;
+using testsupport::withResultsMasked;
 
 // The seed source asks the system's random source unless it takes the hardware instruction,
 // which it does on Intel's processors that have it.
 bool seedsComeFromTheSystem() {
-    return !e2e::onThisMachine(false, false).hardwareInstruction;
+    return !testsupport::onThisMachine(false, false).hardwareInstruction;
 }
 
 // The console bytes of a run that ends without a result: its label, the status texts, and the
 // line end in place of the result.
 std::string runWithoutResult(const std::string& label) {
-    return e2e::labelField(label) + "Warm-up ..." + std::string(11, '\b') + "Generieren ..." +
-           std::string(14, '\b') + "\n";
+    return testsupport::labelField(label) + "Warm-up ..." + std::string(11, '\b') +
+           "Generieren ..." + std::string(14, '\b') + "\n";
 }
 
 // The runs of a call up to the one labelled `label`, that one last.
 std::vector<ExpectedRun> runsUpTo(const std::string& label, bool moreGenerators) {
     std::vector<ExpectedRun> runs;
-    for (const ExpectedRun& run : e2e::expectedRuns(e2e::onThisMachine(false, moreGenerators))) {
+    for (const ExpectedRun& run :
+         testsupport::expectedRuns(testsupport::onThisMachine(false, moreGenerators))) {
         runs.push_back(run);
         if (run.label == label) {
             return runs;
@@ -109,10 +112,6 @@ struct FailureCase {
     std::string standardError;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class FailingSourceTest : public RandomSourceTest,
                           public ::testing::WithParamInterface<FailureCase> {};
 
@@ -138,7 +137,7 @@ TEST_P(FailingSourceTest, EndsTheProgramWithOneLineAtTheRunThatCannotGoOn) {
     const ExpectedRun failed = runs.back();
     runs.pop_back();
     EXPECT_EQ(withResultsMasked(result.standardOutput),
-              e2e::runsText(runs, c.threads, true) + runWithoutResult(failed.label));
+              testsupport::runsText(runs, c.threads, true) + runWithoutResult(failed.label));
     std::size_t files = 0;
     for (const ExpectedRun& run : runs) {
         if (!run.fileName.empty()) {
@@ -150,7 +149,7 @@ TEST_P(FailingSourceTest, EndsTheProgramWithOneLineAtTheRunThatCannotGoOn) {
         EXPECT_EQ(fs::file_size(file(failed.fileName)), 0u);
         ++files;
     }
-    EXPECT_EQ(e2e::entriesIn(directory_.path()), files);
+    EXPECT_EQ(testsupport::entriesIn(directory_.path()), files);
 }
 
 const std::string noSeeds = "FEHLER: Die Zufallsquelle des Systems liefert keine Startwerte.\n";
@@ -165,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Dummy Byte", noSeeds},
         FailureCase{"ChaCha20CallThatFails", Source::refusingChaCha20, true, 2, false, true,
                     "ChaCha20", "FEHLER: libsodium (ChaCha20) liefert keine Zufallswerte.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // Asked again after every interruption and every short delivery, the source gives each worker
 // seeds of its own: no two workers' buffers are alike. The congruential generator has only 256
@@ -175,7 +174,8 @@ TEST_F(RandomSourceTest, AnInterruptedSourceThatDeliversShortIsAskedAgain) {
                                 {"--more-generators", "-n", "1", "-i", "1", "-t", "4"});
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
-    for (const ExpectedRun& run : e2e::expectedRuns(e2e::onThisMachine(false, true))) {
+    for (const ExpectedRun& run :
+         testsupport::expectedRuns(testsupport::onThisMachine(false, true))) {
         if (run.fileName.empty()) {
             continue;
         }

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "program_output.h"
+#include "support/case_names.h"
 #include "support/process.h"
 
 namespace {
 
 using e2e::runsText;
-using e2e::withResultsMasked;
+using testsupport::PrintTo;
+using testsupport::withResultsMasked;
 
 struct ExpectedEntry {
     int threads;
@@ -25,7 +27,8 @@ struct ExpectedEntry {
 std::vector<ExpectedEntry> expectedEntries(const std::vector<int>& threadCounts) {
     std::vector<ExpectedEntry> entries;
     for (const int threads : threadCounts) {
-        for (const e2e::ExpectedRun& run : e2e::expectedRuns(e2e::onThisMachine(false, false))) {
+        for (const testsupport::ExpectedRun& run :
+             testsupport::expectedRuns(testsupport::onThisMachine(false, false))) {
             entries.push_back({threads, run.label, run.name, run.fileName});
         }
     }
@@ -88,7 +91,7 @@ TEST_F(ResultFiles, AResultFileThatCannotBeOpenedEndsTheProgramBeforeAnyRun) {
                   "FEHLER: \xC3\x96"
                   "ffnen von " +
                       arguments.back() + " fehlgeschlagen.\n");
-        EXPECT_EQ(e2e::entriesIn(directory_.path()), 0u);
+        EXPECT_EQ(testsupport::entriesIn(directory_.path()), 0u);
     }
 }
 
@@ -165,6 +168,6 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, ResultFileSettings,
                                                         "      \"thread_counts\": [\n"
                                                         "        1\n"
                                                         "      ],\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::caseName);
 
 }  // namespace

@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "fake_system.h"
+#include "mounted_limits.h"
 #include "program_output.h"
+#include "support/case_names.h"
 #include "support/process.h"
 #include "support/sanitizers.h"
 
@@ -26,8 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::FakeLimits;
 using e2e::oneMByte;
-using e2e::runText;
-using e2e::withResultsMasked;
+using testsupport::PrintTo;
+using testsupport::runText;
+using testsupport::withResultsMasked;
 
 struct LimitCase {
     const char* name;
@@ -90,10 +92,6 @@ class TasksOfAUser {
     bool running_ = false;
 };
 
-void PrintTo(const LimitCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 FakeLimits cgroupOf(unsigned long long limitMiB, unsigned long long usageMiB) {
     FakeLimits limits;
     limits.cgroupLimitMiB = limitMiB;
@@ -120,7 +118,7 @@ FakeLimits processLimitOfAnotherUser(const char* processes) {
     return limits;
 }
 
-class SystemLimitTest : public e2e::FakeSystemTest,
+class SystemLimitTest : public e2e::MountedLimitsTest,
                         public ::testing::WithParamInterface<LimitCase> {};
 
 // Refused before the first run: nothing printed, no file created, no other file changed.
@@ -139,7 +137,7 @@ TEST_P(SystemLimitTest, RefusesBeforeAnyRunAndNamesTheLimit) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardError, c.standardError);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(e2e::entriesIn(directory_.path()), 1u);
+    EXPECT_EQ(testsupport::entriesIn(directory_.path()), 1u);
     EXPECT_EQ(testsupport::readFile(file("mwc.dat")), "an earlier run's bytes");
 }
 
@@ -217,9 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-n", "1", "-i", "1", "-t", "1", "-t", "4", "-t", "101", "-t", "2"},
                   "FEHLER: 101 Threads übersteigen die Höchstzahl von 100 Threads "
                   "(kernel.threads-max).\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
-using WithinLimitsTest = e2e::FakeSystemTest;
+using WithinLimitsTest = e2e::MountedLimitsTest;
 
 // Up to the limits the runs take place as always.
 TEST_F(WithinLimitsTest, RunsThatFitTheCgroupRunAsUsual) {
@@ -280,7 +278,7 @@ TEST_F(OneWriterTest, AFileThatAnotherProgramWritesIsLeftAsItIs) {
                   "FEHLER: mwc.dat wird bereits von einem anderen Prozess geschrieben.\n");
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(testsupport::readFile(file("mwc.dat")), "the other program's bytes");
-        EXPECT_EQ(e2e::entriesIn(directory_.path()), 1u) << "no later run's file";
+        EXPECT_EQ(testsupport::entriesIn(directory_.path()), 1u) << "no later run's file";
     }
 }
 
@@ -290,10 +288,6 @@ struct WriteFailure {
     const char* shellPrefix;
     std::vector<std::string> arguments;
 };
-
-void PrintTo(const WriteFailure& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class WriteFailureTest : public e2e::ProgramTest,
                          public ::testing::WithParamInterface<WriteFailure> {};
@@ -328,17 +322,13 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      "head -c 1000 mwc.dat >read.dat &",
                      {"-n", "1", "-i", "1"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 struct LostOutputCase {
     const char* name;
     const char* redirection;  // of standard output, before the program starts
     std::vector<std::string> arguments;
 };
-
-void PrintTo(const LostOutputCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class LostOutputTest : public e2e::ProgramTest,
                        public ::testing::WithParamInterface<LostOutputCase> {};
@@ -362,6 +352,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LostOutputCase{"RunsIntoClosedOutput", ">&-", {"-n", "1", "-i", "1"}},
                       LostOutputCase{"HelpIntoDevFull", ">/dev/full", {"-h"}},
                       LostOutputCase{"HelpIntoClosedOutput", ">&-", {"--help"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

@@ -7,17 +7,16 @@
 #include <vector>
 
 #include "program_output.h"
+#include "support/case_names.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 struct VersionCase {
     const char* name;
     std::vector<std::string> arguments;
 };
-
-void PrintTo(const VersionCase& versionCase, std::ostream* out) {
-    *out << versionCase.name;
-}
 
 class VersionRequest : public e2e::ProgramTest, public testing::WithParamInterface<VersionCase> {};
 
@@ -26,7 +25,7 @@ TEST_P(VersionRequest, PrintsTheProgramAndItsVersionAndRunsNothing) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput, "tarvix " TARVIX_VERSION "\n");
     EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(e2e::entriesIn(directory_.path()), 0u);
+    EXPECT_EQ(testsupport::entriesIn(directory_.path()), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, VersionRequest,
@@ -35,8 +34,6 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, VersionRequest,
                                          VersionCase{"AfterOptionsAndOperands",
                                                      {"-n", "1", "-i", "1", "x", "--version"}},
                                          VersionCase{"BeforeAHelpRequest", {"--version", "-h"}}),
-                         [](const testing::TestParamInfo<VersionCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testsupport::caseName);
 
 }  // namespace

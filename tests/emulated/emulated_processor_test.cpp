@@ -12,12 +12,15 @@
 #include <unordered_set>
 #include <vector>
 
-#include "e2e/program_output.h"
+#include "support/case_names.h"
+#include "support/expected_console.h"
+#include "support/expected_runs.h"
 #include "support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::PrintTo;
 
 // qemu's CPU models: its most capable processor, with Intel's or AMD's vendor identification, and
 // with the instruction's feature flag switched off.
@@ -42,11 +45,6 @@ struct CheckerCase {
     std::string line;
     int exitCode;
 };
-// Test names carry the case's name; gtest would print the raw bytes of the case.
-void PrintTo(const CheckerCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 class EmulatedChecker : public ::testing::TestWithParam<CheckerCase> {
   protected:
     testsupport::TemporaryDirectory directory_;
@@ -69,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckerCase{"IntelWithInstruction", intelWithInstruction, supportedLine, 0},
         CheckerCase{"IntelWithoutInstruction", intelWithoutInstruction, unsupportedLine, 1},
         CheckerCase{"OtherVendorWithInstruction", otherVendorWithInstruction, unsupportedLine, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // Upper bound for the chi-square statistic of 256 byte values (255 degrees of freedom, mean 255,
 // standard deviation 22.6): random bytes exceed it with a chance of about 10^-8.
@@ -117,10 +115,6 @@ struct ProgramCase {
     std::vector<std::string> arguments;
     bool hardwareRuns;
 };
-void PrintTo(const ProgramCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 class EmulatedProgram : public ::testing::TestWithParam<ProgramCase> {
   protected:
     testsupport::TemporaryDirectory directory_;
@@ -135,10 +129,10 @@ TEST_P(EmulatedProgram, RunsTheHardwareRunsExactlyWhereTheyTakePlace) {
                                     GetParam().arguments, directory_.path());
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
-    e2e::RunCircumstances circumstances;
+    testsupport::RunCircumstances circumstances;
     circumstances.hardwareInstruction = GetParam().hardwareRuns;
-    EXPECT_EQ(e2e::withResultsMasked(result.standardOutput),
-              e2e::runsText(e2e::expectedRuns(circumstances), 2, true));
+    EXPECT_EQ(testsupport::withResultsMasked(result.standardOutput),
+              testsupport::runsText(testsupport::expectedRuns(circumstances), 2, true));
 
     for (const char* name : {"mwc.dat", "mcg.dat", "mt.dat"}) {
         EXPECT_EQ(fs::file_size(directory_.path() / name), twoBuffers) << name;
@@ -158,7 +152,7 @@ TEST_P(EmulatedProgram, RunsTheHardwareRunsExactlyWhereTheyTakePlace) {
         EXPECT_EQ(bytes.size(), twoBuffers) << file.name;
         expectInstructionOutput(bytes, file.width, file.name);
     }
-    EXPECT_EQ(e2e::entriesIn(directory_.path()), GetParam().hardwareRuns ? 6u : 3u);
+    EXPECT_EQ(testsupport::entriesIn(directory_.path()), GetParam().hardwareRuns ? 6u : 3u);
 }
 
 const std::vector<std::string> twoSmallWorkers = {"-n", "1", "-i", "2", "-t", "2"};
@@ -181,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The option does not make up an instruction the processor lacks.
         ProgramCase{"IntelWithoutInstructionSkippingTheVendorCheck", intelWithoutInstruction,
                     skippingTheVendorCheck(twoSmallWorkers), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 struct ChosenHardwareCase {
     const char* name;
@@ -189,10 +183,6 @@ struct ChosenHardwareCase {
     bool hardwareRuns;
     std::string note;
 };
-void PrintTo(const ChosenHardwareCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 class EmulatedChosenHardwareRun : public ::testing::TestWithParam<ChosenHardwareCase> {
   protected:
     testsupport::TemporaryDirectory directory_;
@@ -206,11 +196,11 @@ TEST_P(EmulatedChosenHardwareRun, TakesPlaceWhereItMayElseANoteSaysWhy) {
                     {"--generators", "tarvix64,dummy", "-n", "1", "-i", "1"}, directory_.path());
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError, GetParam().note);
-    e2e::RunCircumstances circumstances;
+    testsupport::RunCircumstances circumstances;
     circumstances.hardwareInstruction = GetParam().hardwareRuns;
     circumstances.selection = std::vector<std::string>{"tarvix64", "dummy"};
-    EXPECT_EQ(e2e::withResultsMasked(result.standardOutput),
-              e2e::runsText(e2e::expectedRuns(circumstances), 1, true));
+    EXPECT_EQ(testsupport::withResultsMasked(result.standardOutput),
+              testsupport::runsText(testsupport::expectedRuns(circumstances), 1, true));
     EXPECT_EQ(fs::exists(directory_.path() / "tarvix64.dat"), GetParam().hardwareRuns);
 }
 
@@ -221,6 +211,6 @@ INSTANTIATE_TEST_SUITE_P(
                           "IntelWithoutInstruction", intelWithoutInstruction, false,
                           "Hinweis: tarvix64 findet nicht statt: dieser Prozessor meldet den "
                           "Zufallszahlenbefehl nicht.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

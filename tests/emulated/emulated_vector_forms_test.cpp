@@ -9,19 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/process.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 struct ProcessorCase {
     const char* name;
     std::string cpu;
     bool hasAvx2;
 };
-void PrintTo(const ProcessorCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 class EmulatedVectorForms : public ::testing::TestWithParam<ProcessorCase> {
   protected:
     testsupport::TemporaryDirectory directory_;
@@ -45,6 +44,6 @@ INSTANTIATE_TEST_SUITE_P(Processors, EmulatedVectorForms,
                                            ProcessorCase{"WithoutAvx2", "max,-avx2", false},
                                            // The x86-64 baseline: SSE2 and nothing newer.
                                            ProcessorCase{"Baseline", "qemu64", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::caseName);
 
 }  // namespace

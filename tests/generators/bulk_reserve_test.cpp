@@ -1,4 +1,5 @@
 #include "generators/bulk_reserve.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::PrintTo;
 
 // A source whose byte number i is a function of i with no short period, so that a byte taken
 // twice, skipped or taken out of order shows. Records every request's size.
@@ -52,10 +55,6 @@ struct Pattern {
     const char* name;
     std::vector<int> steps;
 };
-void PrintTo(const Pattern& pattern, std::ostream* out) {
-    *out << pattern.name;
-}
-
 class Mixed : public ::testing::TestWithParam<Pattern> {};
 
 TEST_P(Mixed, DrawsAndFillsDeliverTheSourcesValuesInOrder) {
@@ -89,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Pattern{"FillWithATailThenDraws", {37, -30}},
                       Pattern{"FillThatTheReserveHoldsExactly", {-4, 12, -1}},
                       Pattern{"AlternatingOddSizes", {7, -3, 9, -1, 15, -17, 1, 33}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST(BulkReserve, LargeFillsGoStraightIntoTheBufferInOneRequest) {
     Reserve reserve;

@@ -10,16 +10,18 @@
 #include <type_traits>
 #include <vector>
 
-#include "generators/hardware_rng_support.h"
 #include "platform/processor.h"
 #include "scripted_instruction.h"
+#include "support/case_names.h"
 #include "support/test_hooks.h"
+#include "support/this_processor.h"
 
 namespace {
 
 using testsupport::delivers;
 using testsupport::Execution;
 using testsupport::fails;
+using testsupport::PrintTo;
 using testsupport::repeated;
 using testsupport::ScriptedInstruction;
 using testsupport::then;
@@ -56,11 +58,6 @@ struct RetryCase {
     std::int64_t addedInvalid;
     std::int64_t addedExceeded;
 };
-// Test names carry the case's name; gtest would print the raw bytes of the case.
-void PrintTo(const RetryCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 class RetryingDraw : public ScriptedTarvix, public ::testing::WithParamInterface<RetryCase> {};
 
 // Counters start away from 0, so that an assignment in place of an addition shows; the caller's
@@ -89,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         RetryCase{"SuccessDeliveringZeroIsNoFailure", {delivers(0)}, 0, 0, 0},
         // The twelfth execution is not scripted: a twelfth attempt fails the test.
         RetryCase{"AllElevenAttemptsFail", repeated(fails, 11), 0, 11, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // An instruction that asks for a wait before each retry: it records, at every wait, the failed
 // attempts it was told of and the executions made so far.
@@ -218,7 +215,7 @@ template <typename G>
 class RealInstruction : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!generators::hardwareRngReported()) {
+        if (!testsupport::processorReportsHardwareRandom()) {
             GTEST_SKIP() << "this processor lacks the hardware random-number instruction";
         }
     }

@@ -2,21 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.h"
 #include "support/test_hooks.h"
+#include "support/this_processor.h"
 
 namespace {
 
 using testsupport::FakeProcessor;
+using testsupport::PrintTo;
 
 struct SupportCase {
     const char* name;
     FakeProcessor processor;
     bool supported;
 };
-
-void PrintTo(const SupportCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class HardwareRngSupport : public ::testing::TestWithParam<SupportCase> {
   protected:
@@ -35,16 +34,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SupportCase{"IntelWithBit30", testsupport::intelWithInstruction, true},
         SupportCase{"IntelWithoutBit30", testsupport::intelWithoutInstruction, false},
-        SupportCase{
-            "IntelWithEveryBitButBit30", {0x756E6547, 0x49656E69, 0x6C65746E, allOtherBits}, false},
+        SupportCase{"IntelWithEveryBitButBit30",
+                    {.vendor = testsupport::intelVendor, .leaf1Ecx = allOtherBits},
+                    false},
         SupportCase{"AmdWithBit30", testsupport::amdWithInstruction, false},
-        // One register of the vendor differs: "GenuineIntex", "GenuIneIntel", "GenuineIntel"
-        // with EBX and EDX exchanged.
-        SupportCase{"LastVendorRegisterDiffers", {0x756E6547, 0x49656E69, 0x7865746E, ~0u}, false},
+        // One register of the vendor differs (ECX, EDX), or EBX and EDX are exchanged.
         SupportCase{
-            "MiddleVendorRegisterDiffers", {0x756E6547, 0x49656E49, 0x6C65746E, ~0u}, false},
-        SupportCase{"VendorRegistersExchanged", {0x49656E69, 0x756E6547, 0x6C65746E, ~0u}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+            "LastVendorRegisterDiffers", {.vendor = "GenuineIntex", .leaf1Ecx = ~0u}, false},
+        SupportCase{
+            "MiddleVendorRegisterDiffers", {.vendor = "GenuIneIntel", .leaf1Ecx = ~0u}, false},
+        SupportCase{
+            "VendorRegistersExchanged", {.vendor = "ineIGenuntel", .leaf1Ecx = ~0u}, false}),
+    testsupport::caseName);
 
 using generators::VendorCheck;
 
@@ -55,10 +56,6 @@ struct UsableCase {
     bool vendorTrusted;
     bool usable;
 };
-
-void PrintTo(const UsableCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class HardwareRngUsable : public ::testing::TestWithParam<UsableCase> {
   protected:
@@ -91,15 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsableCase{"OtherVendorWithInstructionSkipped", testsupport::amdWithInstruction,
                    VendorCheck::skipped, true, true},
         UsableCase{"OtherVendorWithoutInstructionSkipped",
-                   {0x68747541, 0x69746E65, 0x444D4163, ~testsupport::hardwareRandomBit},
+                   {.vendor = testsupport::amdVendor, .leaf1Ecx = ~testsupport::hardwareRandomBit},
                    VendorCheck::skipped,
                    true,
                    false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
+// Without a played processor the answer is this machine's, as the test reads CPUID itself.
 TEST(HardwareRngSupportOnThisMachine, AnswersWithoutSetUp) {
-    // Only the vendor check decides here; the answer must simply be stable.
-    EXPECT_EQ(generators::hardwareRngSupported(), generators::hardwareRngSupported());
+    EXPECT_EQ(generators::hardwareRngSupported(), testsupport::hardwareRandomTrustedHere());
 }
 
 }  // namespace

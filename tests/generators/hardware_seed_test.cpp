@@ -11,50 +11,42 @@
 
 #include "generators/hardware_seed_support.h"
 #include "platform/processor.h"
+#include "support/case_names.h"
 #include "support/test_hooks.h"
+#include "support/this_processor.h"
 
 namespace {
 
-// CPUID of a made-up processor: the highest leaf that leaf 0 reports, and EBX of leaf 7.
+using testsupport::PrintTo;
+
+// A made-up Intel processor: the highest leaf that leaf 0 reports, and EBX of leaf 7. Every other
+// question gets all ones, as some processors answer a leaf above their highest with another leaf's
+// data.
 struct SeedCase {
     const char* name;
     std::uint32_t highestLeaf;
     std::uint32_t leaf7Ebx;
     bool reported;
 };
-void PrintTo(const SeedCase& seedCase, std::ostream* out) {
-    *out << seedCase.name;
-}
-
-SeedCase played{};
-platform::CpuidRegisters playedCpuid(std::uint32_t leaf, std::uint32_t subleaf) {
-    if (leaf == 0) {
-        return {played.highestLeaf, 0x756E6547, 0x6C65746E, 0x49656E69};
-    }
-    if (leaf == 7 && subleaf == 0) {
-        return {0, played.leaf7Ebx, 0, 0};
-    }
-    // What some processors answer for a leaf above their highest: another leaf's data.
-    return {0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
-}
-
 class SeedInstructionReport : public ::testing::TestWithParam<SeedCase> {};
 
 TEST_P(SeedInstructionReport, FollowsLeaf7Bit18WhereLeaf0NamesLeaf7) {
     testsupport::TestHooks hooks;
-    played = GetParam();
-    hooks.systemSeams.cpuid = &playedCpuid;
+    hooks.playProcessor({.vendor = testsupport::intelVendor,
+                         .highestLeaf = GetParam().highestLeaf,
+                         .leaf7Ebx = GetParam().leaf7Ebx,
+                         .elsewhere = 0xFFFFFFFF});
     EXPECT_EQ(generators::hardwareSeedReported(), GetParam().reported);
 }
 
-constexpr std::uint32_t seedBit = 1u << 18;
+constexpr std::uint32_t seedBit = testsupport::hardwareSeedBit;
 INSTANTIATE_TEST_SUITE_P(
     Processors, SeedInstructionReport,
     ::testing::Values(SeedCase{"Reported", 7, seedBit, true},
                       SeedCase{"ReportedAmongOtherFeatures", 0x1F, 0xFFFFFFFF, true},
                       SeedCase{"NotReported", 0x1F, ~seedBit, false},
                       SeedCase{"LeafSevenBeyondTheHighestLeaf", 6, seedBit, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // The seed instruction's entropy source needs time to refill after a failure.
 static_assert(generators::WaitsBeforeRetry<platform::HardwareSeedInstruction>);
@@ -65,7 +57,7 @@ template <typename G>
 class RealSeedInstruction : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!generators::hardwareSeedReported()) {
+        if (!testsupport::processorReportsHardwareSeed()) {
             GTEST_SKIP() << "this processor lacks the seed instruction";
         }
     }

@@ -14,9 +14,12 @@
 #include "generators/multiply_with_carry.h"
 #include "generators/pcg64.h"
 #include "generators/xoshiro256.h"
+#include "support/case_names.h"
 #include "support/test_hooks.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 template <typename G>
 class RecordedState : public ::testing::Test {
@@ -139,6 +142,6 @@ INSTANTIATE_TEST_SUITE_P(
         ImpossibleWords{"TwisterWordOf33Bits", &twisterWordOf33Bits,
                         &restoreInto<generators::MersenneTwister>},
         ImpossibleWords{"PcgEvenIncrement", &pcgEvenIncrement, &restoreInto<generators::Pcg64>}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

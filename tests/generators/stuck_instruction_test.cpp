@@ -10,20 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "generators/hardware_rng_support.h"
 #include "scripted_instruction.h"
+#include "support/case_names.h"
+#include "support/this_processor.h"
 
 namespace {
 
-using generators::stuckCheckExecutions;
 using generators::StuckInstruction;
 using testsupport::delivers;
 using testsupport::Execution;
 using testsupport::fails;
+using testsupport::PrintTo;
 using testsupport::repeated;
 using testsupport::ScriptedInstruction;
 
-constexpr std::size_t perWidth = stuckCheckExecutions;
+// The check executes the instruction 32 times at each width: so many, not the program's constant,
+// so that a check that makes fewer or more executions leaves a script unused or runs past it.
+constexpr std::size_t perWidth = 32;
 
 // One width's executions, each delivering a value of its own.
 std::vector<Execution> varying(std::uint64_t first) {
@@ -57,11 +60,6 @@ struct StuckCase {
     std::optional<StuckInstruction> stuck;
     std::set<std::size_t> widths;  // in bytes
 };
-// Test names carry the case's name; gtest would print the raw bytes of the case.
-void PrintTo(const StuckCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 class StuckCheck : public ::testing::TestWithParam<StuckCase> {};
 
 // The script holds exactly the executions the check may make: one more fails the test, one fewer
@@ -125,11 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
                           with(repeated(delivers(0), perWidth), 9, fails)}),
                   std::nullopt, allWidths},
         StuckCase{"EveryExecutionFails", repeated(fails, 3 * perWidth), std::nullopt, allWidths}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // The processor's own instruction, where CPUID says the processor has it, is not stuck.
 TEST(StuckCheckOnThisProcessor, FindsTheRealInstructionWorking) {
-    if (!generators::hardwareRngReported()) {
+    if (!testsupport::processorReportsHardwareRandom()) {
         GTEST_SKIP() << "this processor lacks the hardware random-number instruction";
     }
     const auto stuck = generators::findStuckInstruction<platform::HardwareRandomInstruction>();

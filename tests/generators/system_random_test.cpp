@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "platform/random_source.h"
+#include "support/case_names.h"
 #include "support/source_failure.h"
 #include "support/test_hooks.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 // The system's random source played by the test: byte number i of all requests together is a
 // function of i without a short period; every request's size is recorded.
@@ -68,10 +71,6 @@ struct RequestCase {
     std::vector<int> steps;
     std::vector<std::size_t> requests;
 };
-void PrintTo(const RequestCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 class PlayedRequests : public PlayedSystemRandom,
                        public ::testing::WithParamInterface<RequestCase> {};
 
@@ -108,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RequestCase{
                           "FillWithinTheReserveAsksNothing", {1000, -300, 600}, {1000, 65536}},
                       RequestCase{"FillAfterTheReserveIsUsedUp", {-65536, 10}, {65536, 10}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // The failure carries the line that ends the run.
 TEST_F(PlayedSystemRandom, ARefusingSourceFailsWithTheLineThatNamesIt) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/fake_processor.h"
 #include "support/process.h"
 
 namespace {
@@ -13,18 +14,19 @@ namespace {
 namespace fs = std::filesystem;
 using platform::CpuidRegisters;
 
-// A processor that answers CPUID like a virtual machine on an AMD host, brand string padded.
-CpuidRegisters virtualAmd(std::uint32_t leaf, std::uint32_t) {
-    auto text = [](const char* four) {
-        std::uint32_t value = 0;
-        std::memcpy(&value, four, 4);
-        return value;
-    };
+// Four characters of a brand string as one register holds them.
+std::uint32_t text(const char* four) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, four, 4);
+    return value;
+}
+
+// A processor that answers CPUID like a virtual machine on an AMD host (leaf 1, ECX bit 31),
+// brand string padded.
+CpuidRegisters virtualAmd(std::uint32_t leaf, std::uint32_t subleaf) {
+    constexpr testsupport::FakeProcessor basicLeaves{
+        .vendor = testsupport::amdVendor, .highestLeaf = 1, .leaf1Ecx = 1u << 31};
     switch (leaf) {
-        case 0:
-            return {1, text("Auth"), text("cAMD"), text("enti")};
-        case 1:
-            return {0, 0, 1u << 31, 0};
         case 0x8000'0000:
             return {0x8000'0004, 0, 0, 0};
         case 0x8000'0002:
@@ -32,22 +34,22 @@ CpuidRegisters virtualAmd(std::uint32_t leaf, std::uint32_t) {
         case 0x8000'0003:
             return {text("    "), text("    "), text("    "), text("    ")};
         default:
-            return {0, 0, 0, 0};
+            return basicLeaves.answer(leaf, subleaf);
     }
 }
 
 // An Intel processor without hypervisor bit and brand string, but with the frequency leaf.
-CpuidRegisters bareIntel(std::uint32_t leaf, std::uint32_t) {
-    if (leaf == 0x16) {
-        return {3400, 4200, 100, 0};
+CpuidRegisters bareIntel(std::uint32_t leaf, std::uint32_t subleaf) {
+    constexpr testsupport::FakeProcessor basicLeaves{.vendor = testsupport::intelVendor,
+                                                     .highestLeaf = 0x16};
+    switch (leaf) {
+        case 0x16:
+            return {3400, 4200, 100, 0};
+        case 0x8000'0000:
+            return {0x8000'0001, 0, 0, 0};
+        default:
+            return basicLeaves.answer(leaf, subleaf);
     }
-    if (leaf == 0) {
-        return {0x16, 0x756e'6547, 0x6c65'746e, 0x4965'6e69};  // "Genu", "ntel", "ineI"
-    }
-    if (leaf == 0x8000'0000) {
-        return {0x8000'0001, 0, 0, 0};
-    }
-    return {0, 0, 0, 0};
 }
 
 TEST(MachineFacts, ProcessorIdentityComesFromCpuid) {

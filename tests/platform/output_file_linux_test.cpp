@@ -16,6 +16,7 @@
 
 #include "platform/output_file.h"
 #include "platform/whole_transfer.h"
+#include "support/case_names.h"
 #include "support/child.h"
 #include "support/process.h"
 
@@ -24,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::OutputFile;
 using Result = OutputFile::OpenResult;
+using testsupport::PrintTo;
 
 // A device is shared by design: neither locked nor truncated, so two programs may write it.
 TEST(OutputFileDevices, AreNeitherLockedNorTruncated) {
@@ -56,10 +58,6 @@ struct LinkCase {
     Owner linkOwner;
     Result expected;
 };
-
-void PrintTo(const LinkCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class OutputFileLinks : public ::testing::TestWithParam<LinkCase> {};
 
@@ -113,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                                Owner::otherUser, Result::untrustedLink},
                       LinkCase{"LinkOfTheDirectorysOwner", Owner::otherUser, 01777,
                                Owner::otherUser, Result::opened}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 class OutputFileReplacement : public ::testing::Test {
   protected:

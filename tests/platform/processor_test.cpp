@@ -7,19 +7,19 @@
 #include <cstdint>
 #include <string>
 
+#include "support/case_names.h"
 #include "support/test_hooks.h"
 
 namespace {
 
-// A processor whose CPUID answers only the leaves that the vector support reads. The operating
-// system part (XCR0) stays the real one, so the cases that report OSXSAVE assume a system that
-// saves the 256-bit registers, as every system these tests run on does.
+using testsupport::PrintTo;
+
+// A processor whose CPUID answers the leaves that the vector support reads. The operating system
+// part (XCR0) stays the real one, so the cases that report OSXSAVE assume a system that saves the
+// 256-bit registers, as every system these tests run on does.
 struct VectorCpuid {
     const char* name;
-    std::uint32_t highestLeaf;
-    std::uint32_t leaf1Ecx;
-    std::uint32_t leaf1Edx;
-    std::uint32_t leaf7Ebx;
+    testsupport::FakeProcessor processor;
     bool sse2;
     bool avx2;
 };
@@ -29,33 +29,14 @@ constexpr std::uint32_t osxsave = 1u << 27;
 constexpr std::uint32_t avx = 1u << 28;
 constexpr std::uint32_t avx2 = 1u << 5;
 
-VectorCpuid played;
-bool leaf7Asked = false;
-
-platform::CpuidRegisters playedCpuid(std::uint32_t leaf, std::uint32_t /*subleaf*/) {
-    switch (leaf) {
-        case 0:
-            return {played.highestLeaf, 0, 0, 0};
-        case 1:
-            return {0, 0, played.leaf1Ecx, played.leaf1Edx};
-        case 7:
-            leaf7Asked = true;
-            return {0, played.leaf7Ebx, 0, 0};
-        default:
-            return {};
-    }
-}
-
 class VectorSupport : public ::testing::TestWithParam<VectorCpuid> {
   protected:
     void SetUp() override {
-        if (!platform::vectorSupport().avx2) {
+        if (!__builtin_cpu_supports("avx2")) {
             GTEST_SKIP() << "the cases with OSXSAVE read the real XCR0, which needs a system with "
                             "AVX state";
         }
-        played = GetParam();
-        leaf7Asked = false;
-        hooks_.systemSeams.cpuid = &playedCpuid;
+        hooks_.playProcessor(GetParam().processor);
     }
 
     testsupport::TestHooks hooks_;
@@ -71,21 +52,39 @@ TEST_P(VectorSupport, ReadsTheProcessorAndSystemFlags) {
 // be read.
 TEST_P(VectorSupport, AsksLeafSevenOnlyWhereItExists) {
     platform::vectorSupport();
-    if (GetParam().highestLeaf < 7) {
-        EXPECT_FALSE(leaf7Asked);
+    if (GetParam().processor.highestLeaf < 7) {
+        EXPECT_FALSE(testsupport::TestHooks::leafAsked(7));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Processors, VectorSupport,
-    ::testing::Values(VectorCpuid{"Avx2", 13, osxsave | avx, sse2, avx2, true, true},
-                      VectorCpuid{"NoAvx2Flag", 13, osxsave | avx, sse2, 0, true, false},
-                      VectorCpuid{"NoAvxFlag", 13, osxsave, sse2, avx2, true, false},
-                      // The system does not save the 256-bit registers.
-                      VectorCpuid{"NoOsxsave", 13, avx, sse2, avx2, true, false},
-                      VectorCpuid{"NoLeafSeven", 6, osxsave | avx, sse2, avx2, true, false},
-                      VectorCpuid{"NoSse2", 1, 0, 0, 0, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(
+        VectorCpuid{
+            "Avx2",
+            {.highestLeaf = 13, .leaf1Ecx = osxsave | avx, .leaf1Edx = sse2, .leaf7Ebx = avx2},
+            true,
+            true},
+        VectorCpuid{"NoAvx2Flag",
+                    {.highestLeaf = 13, .leaf1Ecx = osxsave | avx, .leaf1Edx = sse2},
+                    true,
+                    false},
+        VectorCpuid{"NoAvxFlag",
+                    {.highestLeaf = 13, .leaf1Ecx = osxsave, .leaf1Edx = sse2, .leaf7Ebx = avx2},
+                    true,
+                    false},
+        // The system does not save the 256-bit registers.
+        VectorCpuid{"NoOsxsave",
+                    {.highestLeaf = 13, .leaf1Ecx = avx, .leaf1Edx = sse2, .leaf7Ebx = avx2},
+                    true,
+                    false},
+        VectorCpuid{
+            "NoLeafSeven",
+            {.highestLeaf = 6, .leaf1Ecx = osxsave | avx, .leaf1Edx = sse2, .leaf7Ebx = avx2},
+            true,
+            false},
+        VectorCpuid{"NoSse2", {.highestLeaf = 1}, false, false}),
+    testsupport::caseName);
 
 // gcc's own reading of the processor, made apart from the platform layer.
 TEST(VectorSupportOfThisProcessor, AgreesWithTheCompilersReading) {

@@ -1,6 +1,7 @@
 // The read loop of the system's random source: requests up to 64 KiB, which getrandom may answer
 // short when a signal comes in, or not at all (EINTR), are asked again until every byte is there.
 #include "platform/random_source.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 
 namespace {
 
+using testsupport::PrintTo;
+
 // How the played source answers a call: at most `most` bytes, after `interruptions` calls that
 // fail with EINTR; a failure with EIO once `failAfter` bytes are out.
 struct Delivery {
@@ -24,10 +27,6 @@ struct Delivery {
     int interruptions;
     std::size_t failAfter;
 };
-void PrintTo(const Delivery& delivery, std::ostream* out) {
-    *out << delivery.name;
-}
-
 // Byte i of everything the source delivers is a function of i without a short period.
 struct PlayedRequests {
     static inline Delivery delivery{};

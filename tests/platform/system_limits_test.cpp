@@ -15,14 +15,16 @@
 
 #include "platform/cgroup_memory.h"
 #include "platform/system_info.h"
-#include "support/fake_system_files.h"
+#include "support/case_names.h"
 #include "support/process.h"
+#include "support/system_files_root.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::FakeFile;
-using testsupport::FakeSystemFiles;
+using testsupport::PrintTo;
+using testsupport::SystemFilesRoot;
 const auto mib = testsupport::cgroupBytes;
 
 constexpr std::uint64_t mebibyte = 1'048'576;
@@ -42,17 +44,13 @@ struct CgroupCase {
     std::optional<std::uint64_t> room;
 };
 
-void PrintTo(const CgroupCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 const std::string leafV1 = "/sys/fs/cgroup/memory/process_api/run7/";
 const std::string v1CgroupFile = "4:memory:/process_api/run7\n1:cpu:/\n0::/\n";
 
 class CgroupRoomTest : public ::testing::TestWithParam<CgroupCase> {};
 
 TEST_P(CgroupRoomTest, IsTheSmallestLimitLessUsageUpToTheMountsRoot) {
-    const FakeSystemFiles system(GetParam().files);
+    const SystemFilesRoot system(GetParam().files);
     EXPECT_EQ(platform::memoryCgroupRoom(system.root()), GetParam().room);
 }
 
@@ -165,13 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {leafV1 + "memory.limit_in_bytes", mib(1)}},
                    std::nullopt},
         CgroupCase{"NoProcFiles", {}, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // The whole memory limit: physical memory, MemAvailable and the cgroup's room, smallest first.
 class MemoryLimitTest : public ::testing::Test {
   protected:
     std::optional<platform::MemoryLimit> limitWith(const std::vector<FakeFile>& files) {
-        const FakeSystemFiles system(files);
+        const SystemFilesRoot system(files);
         return platform::systemLimits(system.root()).memory;
     }
 };
@@ -182,10 +180,6 @@ struct AvailableBesideCgroupCase {
     platform::MemoryLimitSource source;
     std::uint64_t bytes;
 };
-
-void PrintTo(const AvailableBesideCgroupCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class AvailableMemoryBesideTheCgroup
     : public MemoryLimitTest,
@@ -214,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   platform::MemoryLimitSource::availableMemory, 300 * mebibyte},
         AvailableBesideCgroupCase{"AvailableMemoryEqualToTheCgroupsRoom", 500,
                                   platform::MemoryLimitSource::availableMemory, 500 * mebibyte}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // Without MemAvailable (kernels before 3.14) and without a cgroup limit, the physical memory.
 TEST_F(MemoryLimitTest, PhysicalMemoryWhenNothingElseIsSaid) {
@@ -290,15 +284,11 @@ struct ThreadCase {
     std::optional<platform::ProcessLimitUse> use;
 };
 
-void PrintTo(const ThreadCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class ThreadLimitTest : public ::testing::TestWithParam<ThreadCase> {};
 
 TEST_P(ThreadLimitTest, IsTheSmallestOfTheKernelsSettingsAndWhatTheProcessLimitLeaves) {
     const ThreadCase& c = GetParam();
-    const FakeSystemFiles system(c.files);
+    const SystemFilesRoot system(c.files);
     const auto limit = platform::systemLimits(system.root()).threads;
     ASSERT_TRUE(limit);
     EXPECT_EQ(limit->source, c.source);
@@ -344,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
             "RootOfAUserNamespaceIsBound",
             systemOf("192688", "4194304", "700", 0, sysAdmin, "         0     100000      65536\n"),
             processLimit, 700 - 534, platform::ProcessLimitUse{700, 534}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // The real system's limit, whatever it is, leaves this process room for one thread at least.
 TEST(ThreadLimitOnThisMachine, LeavesRoomForAThread) {

@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/utf8.h"
+#include "support/case_names.h"
 #include "support/child.h"
 
 // The Windows names as the program spells them; on Windows the system's own.
@@ -14,16 +15,13 @@ using namespace platform::windows_names;
 
 namespace {
 
+using testsupport::PrintTo;
+
 struct ConversionCase {
     const char* name;
     std::wstring wide;
     std::string utf8;
 };
-// Test names carry the case's name; gtest would print the raw bytes of the case.
-void PrintTo(const ConversionCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 class WideToUtf8 : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(WideToUtf8, EncodesEveryCharacter) {
@@ -52,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "a"},
                       ConversionCase{"UnpairedLowSurrogate", units({0xDE00}), "\xEF\xBF\xBD"},
                       ConversionCase{"BeyondUnicode", units({0x110000}), "\xEF\xBF\xBD"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST(WideLength, CountsUpToTheTerminatingZero) {
     EXPECT_EQ(platform::lstrlenW(L"abc"), 3);

@@ -59,6 +59,12 @@ class TemporaryDirectory {
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 
+// How many entries `directory` holds.
+inline std::size_t entriesIn(const std::filesystem::path& directory) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(directory),
+                                                  std::filesystem::directory_iterator()));
+}
+
 // The text's lines without their line ends.
 std::vector<std::string> linesOf(const std::string& text);
 

@@ -6,20 +6,13 @@
 namespace testsupport {
 namespace {
 FakeProcessor played{};
+std::atomic<std::uint32_t> leavesAsked{0};
 
-platform::CpuidRegisters playedCpuid(std::uint32_t leaf, std::uint32_t /*subleaf*/) {
-    if (leaf == 0) {
-        return {1, played.ebx, played.ecx, played.edx};
+platform::CpuidRegisters playedCpuid(std::uint32_t leaf, std::uint32_t subleaf) {
+    if (leaf < 32) {
+        leavesAsked.fetch_or(1u << leaf);
     }
-    if (leaf == 1) {
-        return {0, 0, played.leaf1Ecx, 0};
-    }
-    return {};
-}
-
-// Zero in every register: no vendor is Intel, so the instruction is never used.
-platform::CpuidRegisters noHardwareInstruction(std::uint32_t, std::uint32_t) {
-    return {};
+    return played.answer(leaf, subleaf);
 }
 
 void reportWindows7(platform::DWORD* major, platform::DWORD* minor) {
@@ -58,13 +51,19 @@ int failingRandS(unsigned int* value) {
 
 void TestHooks::playProcessor(const FakeProcessor& processor) {
     played = processor;
+    leavesAsked = 0;
     systemSeams.cpuid = &playedCpuid;
+}
+
+bool TestHooks::leafAsked(std::uint32_t leaf) {
+    return (leavesAsked.load() >> leaf & 1u) != 0;
 }
 
 void TestHooks::fixSeeds(std::vector<std::uint32_t> values) {
     fixedSeeds = std::move(values);
     nextFixedSeed = 0;
-    systemSeams.cpuid = &noHardwareInstruction;
+    // No vendor: the instruction is never used.
+    playProcessor(FakeProcessor{});
     systemSeams.reportedVersion = &reportWindows7;
     systemSeams.randS = &nextFromFixedSeeds;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/system_seams.h"
+#include "support/fake_processor.h"
 #include "tarvix/common/program_seams.h"
 
 namespace testsupport {
@@ -15,23 +16,7 @@ namespace testsupport {
 // The warm-up of runs in tests: long enough to be a real loop, short enough not to matter.
 inline constexpr std::uint64_t shortWarmUp = 1000;
 
-// CPUID answers of a made-up processor: vendor registers of leaf 0 and ECX of leaf 1.
-struct FakeProcessor {
-    std::uint32_t ebx;
-    std::uint32_t edx;
-    std::uint32_t ecx;
-    std::uint32_t leaf1Ecx;
-};
-
-inline constexpr std::uint32_t hardwareRandomBit = 1u << 30;
-// "GenuineIntel" and "AuthenticAMD" as leaf 0 spells them in EBX, EDX, ECX.
-inline constexpr FakeProcessor intelWithInstruction{0x756E6547, 0x49656E69, 0x6C65746E,
-                                                    hardwareRandomBit};
-inline constexpr FakeProcessor intelWithoutInstruction{0x756E6547, 0x49656E69, 0x6C65746E, 0};
-inline constexpr FakeProcessor amdWithInstruction{0x68747541, 0x69746E65, 0x444D4163,
-                                                  hardwareRandomBit};
-
-// Holds the seams while it lives; a test sets them directly (hooks.systemSeams.cpuid = ...),
+// Holds the seams while it lives; a test sets them directly (hooks.systemSeams.randS = ...),
 // or through the compositions below. Its destructor restores every seam of the product,
 // whichever were set. One object at a time. Seams set before a forked child starts hold in the
 // child too.
@@ -51,8 +36,10 @@ class TestHooks {
     platform::SystemSeams& systemSeams = platform::systemSeams();
     tarvix::ProgramSeams& programSeams = tarvix::programSeams();
 
-    // CPUID answers as `processor` does.
+    // CPUID answers as `processor` does: the one way a test plays a processor.
     void playProcessor(const FakeProcessor& processor);
+    // Whether the played processor has been asked for `leaf` (below 32) since it began to play.
+    static bool leafAsked(std::uint32_t leaf);
 
     // The seed source sees a processor without the hardware instruction and a system version
     // that selects rand_s, and rand_s delivers `values` (at least one) in order, starting over

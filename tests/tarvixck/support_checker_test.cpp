@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "generators/hardware_rng_support.h"
 #include "platform/console.h"
+#include "support/case_names.h"
 #include "support/child.h"
 #include "support/process.h"
 #include "support/test_hooks.h"
+#include "support/this_processor.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 const std::string supportedLine = "Der Prozessor unterstützt TARVIX.\n";
 const std::string unsupportedLine = "Der Prozessor unterstützt TARVIX *nicht*.\n";
@@ -32,11 +35,6 @@ struct CheckerCase {
     std::string line;
     int exitCode;
 };
-// Test names carry the case's name; gtest would print the raw bytes of the case.
-void PrintTo(const CheckerCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 class SupportChecker : public ::testing::TestWithParam<CheckerCase> {
   protected:
     testsupport::TestHooks hooks_;
@@ -60,24 +58,21 @@ INSTANTIATE_TEST_SUITE_P(
                                   unsupportedLine, 1},
                       CheckerCase{"OtherVendorWithInstruction", testsupport::amdWithInstruction,
                                   unsupportedLine, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
-// The built program answers for this processor as the benchmark's support test does.
+// The built program answers for this processor: yes on Intel's processors that report the
+// instruction, as the test reads CPUID itself.
 struct CommandLineCase {
     const char* name;
     std::vector<std::string> arguments;
 };
-void PrintTo(const CommandLineCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 class CheckerProgram : public ::testing::TestWithParam<CommandLineCase> {
   protected:
     testsupport::TemporaryDirectory directory;
 };
 
 TEST_P(CheckerProgram, IgnoresItsArgumentsAndWritesOneLine) {
-    const bool supported = generators::hardwareRngSupported();
+    const bool supported = testsupport::hardwareRandomTrustedHere();
     testsupport::ProcessOptions options;
     options.workingDirectory = directory.path();
     const auto result = testsupport::runProcess(TARVIXCK_PROGRAM, GetParam().arguments, options);
@@ -93,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"SeveralOptions", {"--help", "-v", "/?", "1"}},
                       // The first is no valid UTF-8.
                       CommandLineCase{"UndecodableArguments", {"\xff\xfe", "ü"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST(CheckerProgramFile, IsA32BitX86Executable) {
     std::ifstream file(TARVIXCK_PROGRAM, std::ios::binary);

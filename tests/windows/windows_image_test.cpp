@@ -5,11 +5,13 @@
 #include <string>
 
 #include "pe_image.h"
+#include "support/case_names.h"
 #include "support/process.h"
 
 namespace {
 
 using testsupport::PeImage;
+using testsupport::PrintTo;
 
 struct ProgramImage {
     const char* name;
@@ -17,10 +19,6 @@ struct ProgramImage {
     std::uint16_t machine;
     bool pe32Plus;
 };
-
-void PrintTo(const ProgramImage& program, std::ostream* out) {
-    *out << program.name;
-}
 
 class WindowsImage : public ::testing::TestWithParam<ProgramImage> {
   protected:
@@ -64,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, WindowsImage,
                                                         testsupport::machineAmd64, true},
                                            ProgramImage{"tarvixck", TARVIX_WINDOWS_CHECKER,
                                                         testsupport::machineI386, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::caseName);
 
 TEST(WindowsImage, CheckerWritesThroughTheWideConsoleWrite) {
     const auto imports =

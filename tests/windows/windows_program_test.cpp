@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "e2e/expected_runs.h"
-#include "generators/hardware_rng_support.h"
 #include "platform/console.h"
+#include "support/expected_runs.h"
 #include "support/process.h"
 #include "support/result_line.h"
+#include "support/this_processor.h"
 
 namespace {
 
@@ -207,28 +207,16 @@ TEST(WindowsTarvix, TwoWorkersPrintEveryRunAndWriteBothBuffers) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
 
-    struct Run {
-        const char* label;
-        const char* file;
-    };
-    std::vector<Run> runs{{"Dummy Byte", nullptr},
-                          {"Marsaglia", "mwc.dat"},
-                          {"MCG", "mcg.dat"},
-                          {"Mersenne-Twister", "mt.dat"}};
     // The processor under Wine is this machine's own.
-    if (generators::hardwareRngSupported()) {
-        runs.insert(runs.end(), {{"tarvix16", "tarvix16.dat"},
-                                 {"tarvix32", "tarvix32.dat"},
-                                 {"tarvix64", "tarvix64.dat"}});
-    }
     RunOutput output(result.standardOutput);
     std::set<std::string> expectedFiles;
-    for (const Run& run : runs) {
-        output.expectRun(run.label, run.file ? 2 : 0);
-        if (run.file) {
-            expectedFiles.insert(run.file);
-            EXPECT_EQ(std::filesystem::file_size(directory.path() / run.file), 2u << 20)
-                << run.file;
+    for (const testsupport::ExpectedRun& run :
+         testsupport::expectedRuns(testsupport::onThisMachine(false, false))) {
+        output.expectRun(run.label, run.fileName.empty() ? 0 : 2);
+        if (!run.fileName.empty()) {
+            expectedFiles.insert(run.fileName);
+            EXPECT_EQ(std::filesystem::file_size(directory.path() / run.fileName), 2u << 20)
+                << run.fileName;
         }
     }
     output.expectEnd();
@@ -247,11 +235,11 @@ TEST(WindowsTarvix, TwoWorkersPrintEveryRunAndWriteBothBuffers) {
 }
 
 std::string checkerAnswer() {
-    return generators::hardwareRngSupported() ? "Der Prozessor unterstützt TARVIX.\n"
-                                              : "Der Prozessor unterstützt TARVIX *nicht*.\n";
+    return testsupport::hardwareRandomTrustedHere() ? "Der Prozessor unterstützt TARVIX.\n"
+                                                    : "Der Prozessor unterstützt TARVIX *nicht*.\n";
 }
 int checkerExitCode() {
-    return generators::hardwareRngSupported() ? 0 : 1;
+    return testsupport::hardwareRandomTrustedHere() ? 0 : 1;
 }
 
 // Through a pipe there is no console, so the console write fails and the line arrives as UTF-8.
@@ -286,11 +274,11 @@ TEST(WindowsTarvix, MoreGeneratorsRunWhereTheirLibrariesExist) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
 
-    e2e::RunCircumstances circumstances = e2e::onThisMachine(false, true);
+    testsupport::RunCircumstances circumstances = testsupport::onThisMachine(false, true);
     circumstances.cipherRuns = false;
     RunOutput output(result.standardOutput);
     std::set<std::string> files;
-    for (const e2e::ExpectedRun& run : e2e::expectedRuns(circumstances)) {
+    for (const testsupport::ExpectedRun& run : testsupport::expectedRuns(circumstances)) {
         output.expectRun(run.label.c_str(), run.fileName.empty() ? 0 : 1);
         if (!run.fileName.empty()) {
             files.insert(run.fileName);

@@ -270,9 +270,9 @@ TEST_F(BenchmarkRunTest, ObserverHearsEveryStageInOrderAndTheConsoleStaysAsItIs)
                                   "paused", "end"}));
 }
 
-// A buffer larger than one piece is written in pieces, and the observer hears of each.
+// A buffer larger than one piece of 64 MByte is written in pieces, and the observer hears of each.
 TEST_F(BenchmarkRunTest, LargeBuffersAreWrittenInPiecesThatTheObserverHearsOf) {
-    run_.bufferSize = tarvix::writePieceBytes + 1 * kib;
+    run_.bufferSize = 64 * 1024 * kib + 1 * kib;
     run_.iterations = 1;
     const auto result = runInChild([this] {
         RecordingObserver observer;
@@ -285,10 +285,9 @@ TEST_F(BenchmarkRunTest, LargeBuffersAreWrittenInPiecesThatTheObserverHearsOf) {
         }
     });
     ASSERT_EQ(result.exitCode, 0);
-    const std::string total = std::to_string(run_.bufferSize);
-    EXPECT_NE(result.standardOutput.find("\nwritten " + std::to_string(tarvix::writePieceBytes) +
-                                         "/" + total + "\nwritten " + total + "/" + total + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        result.standardOutput.find("\nwritten 67108864/67109888\nwritten 67109888/67109888\n"),
+        std::string::npos)
         << result.standardOutput;
     EXPECT_EQ(fs::file_size(file("pattern.dat")), static_cast<std::uintmax_t>(run_.bufferSize));
 }

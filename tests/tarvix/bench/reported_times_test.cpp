@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "generators/dummy_byte_generator.h"
+#include "support/case_names.h"
 #include "support/child.h"
 #include "support/process.h"
 #include "support/run_on_its_own.h"
@@ -19,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::PrintTo;
 
 constexpr std::int64_t mbyte = 1'048'576;
 constexpr std::int64_t milliseconds = 1000;  // counts per second: one count per millisecond
@@ -35,10 +37,6 @@ struct ReportedTimesCase {
     std::int64_t bufferSize;
     const char* result;
 };
-
-void PrintTo(const ReportedTimesCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 // The script of the running case; the hooks take plain functions. Set before the child starts.
 const ReportedTimesCase* script = nullptr;
@@ -153,6 +151,6 @@ INSTANTIATE_TEST_SUITE_P(
                           1'500'000,
                           mbyte,
                           "    1 ms,  1000.00 MByte/s"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

@@ -12,12 +12,14 @@
 
 #include "platform/system_info.h"
 #include "platform/system_limits.h"
+#include "support/case_names.h"
 #include "support/child.h"
-#include "support/fake_system_files.h"
+#include "support/system_files_root.h"
 
 namespace {
 
 using testsupport::FakeFile;
+using testsupport::PrintTo;
 constexpr std::int64_t mebibyte = 1'048'576;
 
 tarvix::RunSettings storing(std::int64_t mebibytes) {
@@ -106,15 +108,11 @@ struct LimitCase {
     std::string standardError;  // empty: the runs fit
 };
 
-void PrintTo(const LimitCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class RunLimitsTest : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(RunLimitsTest, RefusesWithTheLineThatNamesTheLimitOrLetsTheRunsFit) {
     const LimitCase& c = GetParam();
-    const testsupport::FakeSystemFiles system(c.files);
+    const testsupport::SystemFilesRoot system(c.files);
     const platform::SystemLimits limits = platform::systemLimits(system.root());
     const auto result = testsupport::runInChild(
         [&] { tarvix::refuseRunsBeyondLimits(c.threadCount, c.run, limits); });
@@ -176,6 +174,6 @@ INSTANTIATE_TEST_SUITE_P(
                   101, storing(1),
                   "FEHLER: 101 Threads übersteigen die Höchstzahl von 100 Threads "
                   "(kernel.threads-max).\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <chrono>
 #include <thread>
 
+#include "support/case_names.h"
 #include "tarvix/bench/stopwatch.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 constexpr std::int64_t mbyte = 1'048'576;
 
@@ -19,10 +22,6 @@ struct ResultLineCase {
     std::int64_t exceeded;
     const char* line;
 };
-
-void PrintTo(const ResultLineCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ResultLine : public ::testing::TestWithParam<ResultLineCase> {};
 
@@ -46,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultLineCase{"LargeCountersInPlainDecimal", 7, 12.5, 12345678901, 1122334455,
                        "    7 ms,    12.50 MByte/s(invalid: 12345678901, exceeded: 1122334455)"},
         ResultLineCase{"NoSuffixWithoutInvalidDraws", 7, 12.5, 0, 5, "    7 ms,    12.50 MByte/s"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST(Rate, TwelvePassesOf256MByteInThreeSecondsIs1024) {
     EXPECT_DOUBLE_EQ(tarvix::megabytesPerSecond(12, 256 * mbyte, 3000, 1), 1024.0);
@@ -59,10 +58,12 @@ TEST(Rate, CountsEveryWorker) {
 TEST(Rate, AmountPerWorkerIsComputedInSinglePrecision) {
     // 16 MByte and one byte: the byte is lost when the size becomes a float, as it must be.
     EXPECT_DOUBLE_EQ(tarvix::megabytesPerSecond(1, 16 * mbyte + 1, 1000, 1), 16.0);
-    // 3 x 0.1 in single precision, carried into double without rounding to decimal.
-    const float perWorker = 3.0f * static_cast<float>(104858) * (1.0f / 1024.0f) * (1.0f / 1024.0f);
-    EXPECT_DOUBLE_EQ(tarvix::megabytesPerSecond(3, 104858, 1000, 1),
-                     static_cast<double>(perWorker));
+    // 3 x 104858 bytes are 314574 / 2^20 MByte, exact in single precision and carried into
+    // double as they are: not 0.3.
+    EXPECT_DOUBLE_EQ(tarvix::megabytesPerSecond(3, 104858, 1000, 1), 0.300001144409179688);
+    // 3 x 16777215 bytes are 50331645, which single precision rounds to 50331644 (its step is 4
+    // there): 47.999996185302734375 MByte, where double precision would give 47.9999971389770508.
+    EXPECT_DOUBLE_EQ(tarvix::megabytesPerSecond(3, 16 * mbyte - 1, 1000, 1), 47.999996185302734375);
 }
 
 TEST(Rate, BuffersOf2048MByteAndMoreKeepTheirSize) {
@@ -78,10 +79,6 @@ struct FineRateCase {
     std::int32_t threadCount;
     double rate;
 };
-
-void PrintTo(const FineRateCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class RateOverWallTime : public ::testing::TestWithParam<FineRateCase> {};
 
@@ -103,13 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
                      1000.0},
         FineRateCase{"QuarterMillisecond", 1, mbyte, tarvix::Interval{250'000, nanoseconds}, 1,
                      4000.0},
+        // 2 MByte in 0.000999999 s.
         FineRateCase{"JustBelowOneMillisecondCountsEveryWorker", 1, mbyte,
-                     tarvix::Interval{999'999, nanoseconds}, 2, 2.0 / 0.000999999},
+                     tarvix::Interval{999'999, nanoseconds}, 2, 2000.002000002000002},
         FineRateCase{"TenMegahertzCounter", 2, mbyte, tarvix::Interval{5000, 10'000'000}, 1,
                      4000.0},
         // No count at all: the time is below the counter's resolution, and one count bounds it.
         FineRateCase{"NoCountIsOneCount", 1, mbyte, tarvix::Interval{0, nanoseconds}, 1, 1e9}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST(Interval, WholeMillisecondsAreTruncated) {
     EXPECT_EQ((tarvix::Interval{2999, 1000}.wholeMilliseconds()), 2999);

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "e2e/expected_runs.h"
 #include "generators/mersenne_twister.h"
 #include "generators/multiplicative_congruential.h"
 #include "generators/multiply_with_carry.h"
 #include "support/child.h"
+#include "support/expected_runs.h"
 #include "support/process.h"
 #include "support/run_on_its_own.h"
 #include "support/test_hooks.h"
@@ -62,7 +62,7 @@ const tarvix::RunRow& rowLabelled(const std::string& label) {
 }
 
 std::string expectedFileOf(const std::string& label) {
-    for (const e2e::ExpectedRun& run : e2e::allExpectedRuns()) {
+    for (const testsupport::ExpectedRun& run : testsupport::allExpectedRuns()) {
         if (run.label == label) {
             return run.fileName;
         }

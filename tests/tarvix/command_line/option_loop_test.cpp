@@ -13,6 +13,7 @@
 
 #include "standard_error_capture.h"
 #include "support/argument_vector.h"
+#include "support/case_names.h"
 #include "support/child.h"
 #include "tarvix/command_line/help_text.h"
 #include "tarvix/command_line/option_parser.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using tarvix::Settings;
+using testsupport::PrintTo;
 
 using testsupport::ArgumentVector;
 
@@ -84,10 +86,6 @@ struct SettingsCase {
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const SettingsCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class OptionLoopSettings : public OptionLoopTest,
                            public ::testing::WithParamInterface<SettingsCase> {};
 
@@ -250,9 +248,7 @@ const SettingsCase settingsCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, OptionLoopSettings, ::testing::ValuesIn(settingsCases),
-                         [](const ::testing::TestParamInfo<SettingsCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testsupport::caseName);
 
 TEST_F(OptionLoopTest, Only256CountsAreStoredAndTheRestIgnoredSilently) {
     std::vector<std::string> words;
@@ -279,10 +275,6 @@ struct HelpCase {
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const HelpCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class OptionLoopHelp : public OptionLoopTest, public ::testing::WithParamInterface<HelpCase> {};
 
 // A help request ends the program with banner, usage text and exit code 0; every error that the
@@ -320,9 +312,7 @@ const HelpCase helpCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, OptionLoopHelp, ::testing::ValuesIn(helpCases),
-                         [](const ::testing::TestParamInfo<HelpCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testsupport::caseName);
 
 // A result that is no option of the program: the usage text alone and exit code 1.
 TEST_F(OptionLoopTest, UnhandledResultPrintsUsageAloneAndFails) {

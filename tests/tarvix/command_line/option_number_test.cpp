@@ -5,19 +5,18 @@
 #include <cstdint>
 #include <ostream>
 
+#include "support/case_names.h"
 #include "tarvix/command_line/option_loop.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 struct NumberCase {
     const char* name;
     const char* text;
     std::int32_t number;
 };
-void PrintTo(const NumberCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class OptionNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(OptionNumber, IsTheTextsNumberWithinTheSigned32BitRange) {
@@ -39,6 +38,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"BeyondInt64", "99999999999999999999", int32Max},
                       NumberCase{"Int32Min", "-2147483648", int32Min},
                       NumberCase{"BelowInt32", "-3000000000", int32Min}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

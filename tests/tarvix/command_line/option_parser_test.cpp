@@ -14,11 +14,13 @@
 
 #include "standard_error_capture.h"
 #include "support/argument_vector.h"
+#include "support/case_names.h"
 
 namespace {
 
 using tarvix::noMoreOptions;
 using tarvix::optionError;
+using testsupport::PrintTo;
 
 // longIndex as preset before every call: a call that does not match a long option leaves it.
 constexpr std::int32_t untouched = -99;
@@ -44,10 +46,6 @@ struct ParserCase {
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const ParserCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 using testsupport::ArgumentVector;
 
 struct Observed {
@@ -530,9 +528,7 @@ const ParserCase parserCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, OptionParserCases, ::testing::ValuesIn(parserCases),
-                         [](const ::testing::TestParamInfo<ParserCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testsupport::caseName);
 
 TEST_F(OptionParserTest, NullLongIndexIsAllowed) {
     ArgumentVector vector({"--help"});

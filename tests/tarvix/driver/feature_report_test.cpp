@@ -6,27 +6,18 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/processor.h"
 #include "platform/system_info.h"
 #include "support/child.h"
 #include "support/test_hooks.h"
 
 namespace {
 
-std::uint32_t playedFeatures = 0;
-
-// Leaf 1, sub-leaf 0 answers with the played ECX; every other question gets the inverse, so a
-// report that asks the wrong leaf shows every bit wrong.
-platform::CpuidRegisters featuresOnLeafOne(std::uint32_t leaf, std::uint32_t subleaf) {
-    const std::uint32_t ecx = leaf == 1 && subleaf == 0 ? playedFeatures : ~playedFeatures;
-    return {0, 0, ecx, 0};
-}
-
 class FeatureReportTest : public ::testing::Test {
   protected:
+    // Leaf 1 answers `ecx`, leaves 0 and 7 zero (no vendor, no extended features), every other
+    // question its inverse: a report that asks another question than leaf 1 shows wrong bits.
     std::string reportFor(std::uint32_t ecx, std::int32_t verbosity) {
-        playedFeatures = ecx;
-        hooks_.systemSeams.cpuid = &featuresOnLeafOne;
+        hooks_.playProcessor({.leaf1Ecx = ecx, .elsewhere = ~ecx});
         return testsupport::runInChild([=] { tarvix::printCpuFeatures(verbosity); }).standardOutput;
     }
 

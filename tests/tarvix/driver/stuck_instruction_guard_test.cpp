@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/argument_vector.h"
+#include "support/case_names.h"
 #include "support/child.h"
 #include "support/process.h"
 #include "support/test_hooks.h"
@@ -19,6 +20,7 @@
 namespace {
 
 using generators::StuckInstruction;
+using testsupport::PrintTo;
 
 struct LineCase {
     StuckInstruction stuck;
@@ -52,11 +54,6 @@ struct GuardCase {
     std::vector<std::string> words;
     bool refused;
 };
-// Test names carry the case's name; gtest would print the raw bytes of the case.
-void PrintTo(const GuardCase& testCase, std::ostream* out) {
-    *out << testCase.name;
-}
-
 class StuckInstructionGuard : public ::testing::TestWithParam<GuardCase> {
   protected:
     testsupport::TemporaryDirectory directory_;
@@ -114,6 +111,6 @@ INSTANTIATE_TEST_SUITE_P(
                   testsupport::intelWithoutInstruction,
                   {"--skip-vendor-check", "-n", "1", "-i", "1"},
                   false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

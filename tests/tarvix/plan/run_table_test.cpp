@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/expected_runs.h"
+#include "support/expected_runs.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ std::vector<RunLine> linesOf(const std::vector<const tarvix::RunRow*>& rows) {
     return lines;
 }
 
-std::vector<RunLine> linesOf(const std::vector<e2e::ExpectedRun>& runs) {
+std::vector<RunLine> linesOf(const std::vector<testsupport::ExpectedRun>& runs) {
     std::vector<RunLine> lines;
-    for (const e2e::ExpectedRun& run : runs) {
+    for (const testsupport::ExpectedRun& run : runs) {
         lines.push_back({run.name, run.label, run.fileName});
     }
     return lines;
@@ -57,12 +57,12 @@ TEST(RunTable, TheRunsThatTakePlaceAreTheExpectedOnesInOrder) {
                 conditions.hardwareRandomUsable = hardware;
                 conditions.hardwareSeedUsable = seed;
                 conditions.moreGenerators = more;
-                e2e::RunCircumstances circumstances;
+                testsupport::RunCircumstances circumstances;
                 circumstances.hardwareInstruction = hardware;
                 circumstances.seedInstruction = seed;
                 circumstances.moreGenerators = more;
                 EXPECT_EQ(linesOf(tarvix::runsTakingPlace(conditions)),
-                          linesOf(e2e::expectedRuns(circumstances)))
+                          linesOf(testsupport::expectedRuns(circumstances)))
                     << "hardware " << hardware << ", seed " << seed << ", more " << more;
             }
         }
@@ -77,9 +77,9 @@ TEST(RunTable, EveryRunHasItsRowAndTheCipherRowsAreBuiltWhereTheirLibrariesAre) 
     for (const tarvix::RunRow& row : tarvix::runTable()) {
         rows.push_back(&row);
     }
-    EXPECT_EQ(linesOf(rows), linesOf(e2e::allExpectedRuns()));
-    const e2e::RunCircumstances thisBuild;
-    for (const e2e::ExpectedRun& run : e2e::allExpectedRuns()) {
+    EXPECT_EQ(linesOf(rows), linesOf(testsupport::allExpectedRuns()));
+    const testsupport::RunCircumstances thisBuild;
+    for (const testsupport::ExpectedRun& run : testsupport::allExpectedRuns()) {
         const tarvix::RunRow* row = tarvix::rowNamed(run.name);
         ASSERT_NE(row, nullptr) << run.name;
         const bool built = !run.cipher || thisBuild.cipherRuns;
@@ -106,13 +106,13 @@ TEST(RunTable, ASelectionTakesTheNamedRunsInTableOrderWhereTheProcessorAllows) {
                 conditions.hardwareSeedUsable = hardware;
                 conditions.moreGenerators = more;
                 conditions.selection = rowsNamed(names);
-                e2e::RunCircumstances circumstances;
+                testsupport::RunCircumstances circumstances;
                 circumstances.hardwareInstruction = hardware;
                 circumstances.seedInstruction = hardware;
                 circumstances.moreGenerators = more;
                 circumstances.selection = names;
                 EXPECT_EQ(linesOf(tarvix::runsTakingPlace(conditions)),
-                          linesOf(e2e::expectedRuns(circumstances)))
+                          linesOf(testsupport::expectedRuns(circumstances)))
                     << names.front() << ", hardware " << hardware << ", more " << more;
             }
         }

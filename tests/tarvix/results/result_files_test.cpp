@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "support/case_names.h"
 #include "tarvix/common/json_strings.h"
 #include "tarvix/results/weak_figures.h"
 
@@ -15,6 +16,7 @@ namespace {
 using generators::CatalogueEntry;
 using tarvix::MeasurementRecord;
 using tarvix::RunResult;
+using testsupport::PrintTo;
 
 // Two runs as the program's table describes them: a generator that records its state, and one
 // that executes the processor's instruction.
@@ -400,10 +402,6 @@ struct HostNameCase {
     std::string commentLine;
 };
 
-void PrintTo(const HostNameCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class CsvComments : public ::testing::TestWithParam<HostNameCase> {};
 
 // A host name is whatever bytes the machine's owner gave it. Its comment line stays one line of
@@ -453,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "c",
                                    "# host: a b c\n"},
                       HostNameCase{"NulAndTab", std::string("a\0b\tc", 5), "# host: a b c\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 struct WarningCase {
     const char* what;

@@ -3,19 +3,19 @@
 // program gains, loses or moves shows as a difference.
 #pragma once
 
-#include <cpuid.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/this_processor.h"
+
 #ifndef TARVIX_CIPHER_GENERATORS
 #error "the expected runs depend on TARVIX_CIPHER_GENERATORS: link tarvix_more_generators"
 #endif
 
-namespace e2e {
+namespace testsupport {
 
 enum class TakesPlace {
     always,
@@ -125,24 +125,6 @@ inline std::vector<ExpectedRun> expectedAddedRuns(RunCircumstances circumstances
     return runs;
 }
 
-// This machine's processor, as CPUID tells it to the test itself.
-inline bool processorIsIntel() {
-    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-    __get_cpuid(0, &eax, &ebx, &ecx, &edx);
-    return ebx == 0x756E6547 && edx == 0x49656E69 && ecx == 0x6C65746E;  // "GenuineIntel"
-}
-
-inline bool processorReportsHardwareRandom() {
-    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-    __get_cpuid(1, &eax, &ebx, &ecx, &edx);
-    return ((ecx >> 30) & 1u) != 0;
-}
-
-inline bool processorReportsHardwareSeed() {
-    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && ((ebx >> 18) & 1u) != 0;
-}
-
 // The circumstances of a call on this machine: by default only Intel's processors may use the
 // instructions; --skip-vendor-check lets every processor use what it reports.
 inline RunCircumstances onThisMachine(bool vendorCheckSkipped, bool moreGenerators) {
@@ -154,4 +136,4 @@ inline RunCircumstances onThisMachine(bool vendorCheckSkipped, bool moreGenerato
     return circumstances;
 }
 
-}  // namespace e2e
+}  // namespace testsupport

@@ -1,7 +1,8 @@
 // The real tarvix program on a system whose limits the test makes up: inside a mount namespace
-// of the program's own (unshare --mount), fake files are mounted over /proc/meminfo, the
-// kernel's thread settings and the process's memory cgroup hierarchy. Nothing outside that
-// namespace sees them, and no real cgroup or setting changes.
+// of the program's own (unshare --mount), made-up files are mounted over /proc/meminfo, the
+// kernel's thread settings and the process's memory cgroup hierarchy, where the program reads
+// them as it reads the real ones. Nothing outside that namespace sees them, and no real cgroup or
+// setting changes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,12 +18,10 @@
 #include <vector>
 
 #include "program_output.h"
-#include "support/fake_system_files.h"
 #include "support/process.h"
+#include "support/system_files_root.h"
 
 namespace e2e {
-
-inline constexpr std::uintmax_t oneMByte = 1'048'576;
 
 // The machine's physical memory in whole MByte, as the system reports it.
 inline std::int64_t physicalMByte() {
@@ -135,7 +134,7 @@ inline bool canRunAsAnotherUser(uid_t user) {
                .exitCode == 0;
 }
 
-class FakeSystemTest : public ProgramTest {
+class MountedLimitsTest : public ProgramTest {
   protected:
     void SetUp() override {
         if (!std::filesystem::exists(unshare) ||
@@ -151,7 +150,7 @@ class FakeSystemTest : public ProgramTest {
 
     testsupport::ProcessResult runOn(const FakeLimits& limits,
                                      const std::vector<std::string>& arguments) {
-        const testsupport::FakeSystemFiles fake;
+        const testsupport::SystemFilesRoot fake;
         fake.add({"/proc/meminfo", testsupport::memInfoAvailable(limits.availableMiB)});
         fake.add({"/proc/sys/kernel/threads-max", limits.threadsMax + "\n"});
         fake.add({"/proc/sys/kernel/pid_max", limits.pidMax + "\n"});

@@ -11,23 +11,23 @@
 namespace {
 
 using e2e::runsText;
-using e2e::withResultsMasked;
+using testsupport::withResultsMasked;
 
 // The runs that the option adds to one thread count on this machine, in their order.
-std::vector<e2e::ExpectedRun> addedRuns() {
-    return e2e::expectedAddedRuns(e2e::onThisMachine(false, true));
+std::vector<testsupport::ExpectedRun> addedRuns() {
+    return testsupport::expectedAddedRuns(testsupport::onThisMachine(false, true));
 }
 
 std::vector<std::string> addedLabels() {
     std::vector<std::string> labels;
-    for (const e2e::ExpectedRun& run : addedRuns()) {
+    for (const testsupport::ExpectedRun& run : addedRuns()) {
         labels.push_back(run.label);
     }
     return labels;
 }
 
 std::string addedRunsText(int threads) {
-    return e2e::runsText(addedRuns(), threads, threads > 0);
+    return testsupport::runsText(addedRuns(), threads, threads > 0);
 }
 
 class MoreGenerators : public e2e::ProgramTest {};
@@ -40,13 +40,14 @@ TEST_F(MoreGenerators, FollowTheOtherRunsOfEveryThreadCountAndWriteTheirFiles) {
               runsText(1) + addedRunsText(1) + runsText(2) + addedRunsText(2));
     // The second count's two workers replace the first count's files.
     std::size_t files = 0;
-    for (const e2e::ExpectedRun& run : e2e::expectedRuns(e2e::onThisMachine(false, true))) {
+    for (const testsupport::ExpectedRun& run :
+         testsupport::expectedRuns(testsupport::onThisMachine(false, true))) {
         if (!run.fileName.empty()) {
             EXPECT_EQ(std::filesystem::file_size(file(run.fileName)), 2'097'152u) << run.fileName;
             ++files;
         }
     }
-    EXPECT_EQ(e2e::entriesIn(directory_.path()), files);
+    EXPECT_EQ(testsupport::entriesIn(directory_.path()), files);
 }
 
 // The option changes nothing of the other runs, and with --no-write the added runs write no file
@@ -55,7 +56,7 @@ TEST_F(MoreGenerators, WithoutFilesTheAddedRunsWriteNoneEither) {
     const auto result = run({"--more-generators", "-n", "1", "-i", "1", "--no-write"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(withResultsMasked(result.standardOutput), runsText(1, false) + addedRunsText(0));
-    EXPECT_EQ(e2e::entriesIn(directory_.path()), 0u);
+    EXPECT_EQ(testsupport::entriesIn(directory_.path()), 0u);
 }
 
 // The result files hold the added runs too, after the others, in their order.
@@ -85,7 +86,7 @@ TEST_F(MoreGenerators, WithTheVendorCheckSkippedTheSeedRunsFollowTheReport) {
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     const std::vector<std::string> seedFiles{"tarvixseed16.dat", "tarvixseed32.dat",
                                              "tarvixseed64.dat"};
-    const bool seedReported = e2e::processorReportsHardwareSeed();
+    const bool seedReported = testsupport::processorReportsHardwareSeed();
     for (const std::string& name : seedFiles) {
         EXPECT_EQ(std::filesystem::exists(file(name)), seedReported) << name;
     }

@@ -1,5 +1,7 @@
-// A directory that plays the root of the system's files for the limits that tarvix reads:
-// /proc/meminfo, /proc/self/cgroup and mountinfo, /proc/sys/kernel/*, the cgroup's own files.
+// A directory that stands for "/" where the program reads the system's files below a root it is
+// given (systemLimits(root), readSystemFiles(root, ...)): /proc/meminfo, /proc/self/cgroup and
+// mountinfo, /proc/sys/kernel/*, the cgroup's own files. The functions read it in the test's own
+// process; the real program meets made-up files in e2e/mounted_limits.h instead.
 #pragma once
 
 #include <filesystem>
@@ -16,9 +18,9 @@ struct FakeFile {
     std::string contents;
 };
 
-class FakeSystemFiles {
+class SystemFilesRoot {
   public:
-    explicit FakeSystemFiles(const std::vector<FakeFile>& files = {}) {
+    explicit SystemFilesRoot(const std::vector<FakeFile>& files = {}) {
         for (const FakeFile& file : files) {
             add(file);
         }
