@@ -222,7 +222,12 @@ TEST_P(CallRuns, FollowTheTableForEachThreadCountAndLeaveTheLastCountsFiles) {
     std::map<std::string, std::size_t> sizes;
     for (const auto& [name, bytes] : call_.files()) {
         sizes[name] = bytes.size();
-        EXPECT_FALSE(allZero(bytes)) << name;
+        // The congruential generator's seed is one byte, and from 0 it stays at 0: an all-zero
+        // mcg.dat is one call in 256 per worker. Every other generator's file holds non-zero
+        // bytes whatever its seed.
+        if (name != "mcg.dat") {
+            EXPECT_FALSE(allZero(bytes)) << name;
+        }
     }
     EXPECT_EQ(sizes, expectedSizes);
 }
