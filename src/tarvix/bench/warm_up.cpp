@@ -1,6 +1,12 @@
 #include "tarvix/bench/warm_up.h"
 
+#include "tarvix/common/test_seams.h"
+
 namespace tarvix {
+
+std::uint64_t warmUpIncrementsOfARun() {
+    return testSeams().warmUpIncrements.value_or(fullWarmUpIncrements);
+}
 
 void warmUp(std::uint64_t increments) {
     volatile std::uint64_t counter = 0;
