@@ -21,6 +21,7 @@ from dataclasses import dataclass, field
 TARVIX = os.environ["TARVIX"]
 TARVIX_PLOT = os.environ["TARVIX_PLOT"]
 TARVIX_VERSION = os.environ["TARVIX_VERSION"]
+TARVIX_PLOT_MAN_PAGE = os.environ["TARVIX_PLOT_MAN_PAGE"]
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 SVG = "{http://www.w3.org/2000/svg}"
 XLINK_HREF = "{http://www.w3.org/1999/xlink}href"
@@ -677,6 +678,22 @@ class Fixtures(unittest.TestCase):
             self.assertEqual(result.returncode, 1, name)
             self.assertTrue(result.stderr.startswith(message), result.stderr)
             self.assertFalse(os.path.exists(self.path("x.png")))
+
+
+class ManualPage(unittest.TestCase):
+    def test_the_manual_page_describes_exactly_the_options_of_the_program(self):
+        usage = subprocess.run([TARVIX_PLOT, "--help"], capture_output=True, text=True)
+        self.assertEqual(usage.returncode, 0, usage.stderr)
+        option = r"(?<![\w-])(--?[a-z][a-z-]*)"
+        program = {name for line in usage.stdout.splitlines() if line.startswith("  -")
+                   for name in re.findall(option, line.split("  ")[1])}
+        with open(TARVIX_PLOT_MAN_PAGE, encoding="utf-8") as stream:
+            # roff's "\-" is a dash, its font changes ("\fR") no text.
+            page = re.sub(r"\\f[RBIP]", "", stream.read().replace("\\-", "-"))
+        section = page.split(".SH OPTIONS\n", 1)[1].split("\n.SH ", 1)[0].splitlines()
+        documented = {name for previous, tag in zip(section, section[1:]) if previous == ".TP"
+                      for name in re.findall(option, tag)}
+        self.assertEqual(documented, program)
 
 
 CSV_TABLE = ("threads,label,best_ms,wall_ms,rate_mbyte_s,pass_us_min,pass_us_median,"
