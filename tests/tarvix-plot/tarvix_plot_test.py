@@ -453,6 +453,20 @@ class Fixtures(unittest.TestCase):
             self.assertAlmostEqual(rate_at(lower), low, delta=3)
             self.assertAlmostEqual(rate_at(upper), high, delta=3)
 
+    def test_equal_passes_draw_a_bar_of_no_length_whatever_the_rounding(self):
+        # One pass: shortest, median and longest are one time, so the bar's ends are the point;
+        # 504.27 * 734.123 / 734.123 rounds below 504.27, which a bar must not reach.
+        fixture(self.path("r.json"), "AMD EPYC", "vm",
+                [("MCG", 1, 504.27, (734.123, 734.123, 734.123)),
+                 ("MCG", 2, 16000, (734.123, 734.123, 734.123))])
+        result = plot(self.directory.name, "r.json", "-o", "r.svg")
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        points = data_points(line_groups(self.path("r.svg"))["MCG"])
+        for (x, y), (lower, upper) in zip(points, bar_ends(
+                groups(self.path("r.svg"), "bars")["MCG"]).values()):
+            self.assertAlmostEqual(lower, y, places=2)
+            self.assertAlmostEqual(upper, y, places=2)
+
     def test_sets_of_files_are_named_by_host_and_date_or_merged_when_both_agree(self):
         cases = [  # (model, host, date) of two files, both with MCG at 1 thread, the lines
             (("AMD EPYC", "vm", DATE), ("Intel Xeon", "box", DATE),
