@@ -99,6 +99,22 @@ def shown(texts, text):
                for start in range(len(texts)) for count in (1, 2, 3))
 
 
+def texts_beyond_the_picture(svg_path):
+    """The texts that begin outside the picture, or that begin inside but must end beyond its
+    right edge even if every character were half as wide as the font is high."""
+    root = ElementTree.parse(svg_path).getroot()
+    width = float(root.get("width").removesuffix("pt"))
+    beyond = []
+    for text in root.iter(SVG + "text"):
+        x = float(text.get("x", 0))
+        size = float(re.search(r"font: ([\d.]+)px", text.get("style")).group(1))
+        content = "".join(text.itertext())
+        starts = "text-anchor: start" in text.get("style")
+        if not 0 <= x <= width or (starts and x + 0.5 * size * len(content) > width):
+            beyond.append(content)
+    return beyond
+
+
 def font_sizes(svg_path):
     root = ElementTree.parse(svg_path).getroot()
     return [float(re.search(r"font: ([\d.]+)px", t.get("style")).group(1))
@@ -314,9 +330,11 @@ class RealCall(unittest.TestCase):
                     "-Build")
         texts = svg_texts(self.path("r.svg"))
         self.assertTrue(shown(texts, subtitle), texts)
-        # Readable at the default size: no text smaller than 8 points, the legend's 9.
+        # Readable at the default size: no text smaller than 8 points, the legend's 9; and all
+        # of it within the picture, the legend beside the axes too.
         self.assertGreaterEqual(min(font_sizes(self.path("r.svg"))), 8)
         self.assertIn("Läufe", texts)
+        self.assertEqual(texts_beyond_the_picture(self.path("r.svg")), [])
 
     def test_two_files_of_two_machines_keep_each_runs_colour_and_differ_by_line_style(self):
         with open(self.path("r.csv"), encoding="utf-8") as stream:
