@@ -37,9 +37,9 @@ std::string pythonString(std::string_view text) {
 std::string catalogueTuple() {
     std::string tuple = "(\n";
     for (const generators::CatalogueEntry& generator : generators::catalogue) {
-        tuple += "    (" + pythonString(generator.name) + ", " + pythonString(generator.label) +
-                 ", " + (generator.instruction != generators::Instruction::none ? "True" : "False") +
-                 "),\n";
+        tuple +=
+            "    (" + pythonString(generator.name) + ", " + pythonString(generator.label) + ", " +
+            (generator.instruction != generators::Instruction::none ? "True" : "False") + "),\n";
     }
     return tuple + ")";
 }
