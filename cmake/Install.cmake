@@ -1,7 +1,12 @@
 # `cmake --install`: the programs in bin/, their manual pages, compressed, in share/man/man1/, the
-# README, docs/, the copyright and the changelog in share/doc/tarvix/. Every rule belongs to the component "programs", the contents of the
-# Debian package.
+# README, docs/, the copyright and the changelog in share/doc/tarvix/. Every rule belongs to the
+# component "programs", the contents of the Debian package.
+#
+# What the rules take from the build tree is built by one target, tarvix_installation, so that
+# a tree that built it installs the same as any other, whatever else it built: the run preset
+# builds that target alone.
 include(GNUInstallDirs)
+set(tarvix_installed_targets)
 
 # A stripping install (CPack's) also drops the sections that only name the compiler, .comment and
 # .note, as Debian's own packages do (dh_strip).
@@ -24,19 +29,19 @@ foreach(program IN ITEMS tarvix tarvixck tarvix-verify)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
     tarvix_strip_compiler_notes(${program})
+    list(APPEND tarvix_installed_targets ${program})
   endif()
 endforeach()
 
-# Programs written as scripts, installed beside the two programs: list their sources here.
-set(tarvix_installed_scripts)
 # tarvix-plot draws the result files; a Python program for Debian's python3-matplotlib, as the
-# build writes it (src/tarvix-plot).
+# build writes it (src/tarvix-plot), installed beside the programs.
 if(NOT WIN32)
-  list(APPEND tarvix_installed_scripts ${TARVIX_PLOT_SCRIPT})
+  install(PROGRAMS ${TARVIX_PLOT_SCRIPT} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+  list(APPEND tarvix_installed_targets tarvix_plot_script)
 endif()
-foreach(script IN LISTS tarvix_installed_scripts)
-  install(PROGRAMS ${script} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
-endforeach()
+
+add_custom_target(tarvix_installation)
+add_dependencies(tarvix_installation ${tarvix_installed_targets})
 
 # Debian compresses manual pages and changelogs with `gzip -9n`: no name, no time stamp, so the
 # same text always gives the same bytes.
@@ -66,7 +71,9 @@ endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT programs)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
+# docs/ beside the README, as in the sources, so that the README's links hold where it is
+# installed.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT programs)
 # Where Debian looks for them: the copyright in its machine-readable format and, tarvix being its
 # own upstream, the changelog as changelog.gz.

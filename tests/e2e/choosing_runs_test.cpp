@@ -157,8 +157,20 @@ INSTANTIATE_TEST_SUITE_P(
 const std::vector<std::string> progressCall{"--generators", "mt,pcg64", "-n", "1", "-i", "3",
                                             "-t",           "1",        "-t", "2"};
 
-// One line per run on standard error when it goes to a file, each at the run's last pass, the
-// last with nothing left of the call; standard output is the same as without the option.
+// The lines of `text` that are not the plan, which begins --progress.
+std::vector<std::string> withoutPlan(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::string& line : testsupport::linesOf(text)) {
+        if (!line.starts_with("Plan: ")) {
+            lines.push_back(std::move(line));
+        }
+    }
+    return lines;
+}
+
+// After the plan, one line per run on standard error when it goes to a file, each at the run's
+// last pass, the last with nothing left of the call; standard output is the same as without the
+// option.
 TEST_F(ChoosingRuns, ProgressToAFileIsOneLinePerRunBesideTheUnchangedConsole) {
     std::vector<std::string> arguments = progressCall;
     const auto plain = run(arguments);
@@ -172,7 +184,9 @@ TEST_F(ChoosingRuns, ProgressToAFileIsOneLinePerRunBesideTheUnchangedConsole) {
     EXPECT_EQ(withResultsMasked(plain.standardOutput), console);
     EXPECT_EQ(withResultsMasked(result.standardOutput), console);
 
-    const auto lines = testsupport::linesOf(result.standardError);
+    EXPECT_TRUE(result.standardError.starts_with("Plan: 2 Läufe × 2 Thread-Zahlen (1, 2)"))
+        << result.standardError;
+    const auto lines = withoutPlan(result.standardError);
     const std::vector<std::string> names{"Mersenne-Twister, 1 Thread", "PCG64, 1 Thread",
                                          "Mersenne-Twister, 2 Threads", "PCG64, 2 Threads"};
     ASSERT_EQ(lines.size(), names.size()) << result.standardError;
@@ -188,8 +202,8 @@ TEST_F(ChoosingRuns, ProgressToAFileIsOneLinePerRunBesideTheUnchangedConsole) {
 }
 
 // On a terminal that shows standard output and error alike, the progress stands on each run's
-// line while it works and is gone again before the run goes on: what the terminal shows is what
-// it shows without the option.
+// line while it works and is gone again before the run goes on: after the plan's lines, what the
+// terminal shows is what it shows without the option.
 TEST_F(ChoosingRuns, ProgressOnATerminalLeavesTheConsoleAsItIs) {
     std::vector<std::string> arguments = progressCall;
     arguments.push_back("--progress");
@@ -200,9 +214,12 @@ TEST_F(ChoosingRuns, ProgressOnATerminalLeavesTheConsoleAsItIs) {
     const auto runs = selectedRuns({"mt", "pcg64"});
     // Masked before the backspaces are applied, so that the mask cannot reach into the label's
     // blanks.
-    EXPECT_EQ(testsupport::asShownOnConsole(withResultsMasked(result.standardOutput)),
-              testsupport::asShownOnConsole(testsupport::runsText(runs, 1, true) +
-                                            testsupport::runsText(runs, 2, true)));
+    const std::string shown =
+        testsupport::asShownOnConsole(withResultsMasked(result.standardOutput));
+    EXPECT_TRUE(shown.starts_with("Plan: ")) << shown;
+    EXPECT_EQ(withoutPlan(shown),
+              testsupport::linesOf(testsupport::asShownOnConsole(testsupport::runsText(runs, 1, true) +
+                                                                 testsupport::runsText(runs, 2, true))));
 }
 
 }  // namespace

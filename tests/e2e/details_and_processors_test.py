@@ -49,15 +49,19 @@ class DetailsAgainstJson(unittest.TestCase):
         cls.directory.cleanup()
 
     def table(self):
-        """The table's lines and those of the warnings after it."""
+        """The table's lines, the note on its marks and the lines of the warnings after it."""
         lines = self.output.split("\n")
         rows = len(self.document["benchmarks"])
         first = lines.index("") + 1  # the empty line after the last result line
         self.assertEqual(first, rows + 1, self.output)
-        return lines[first:first + 3 + rows], lines[first + 3 + rows:]
+        end = first + 3 + rows
+        return lines[first:end], lines[end], lines[end + 1:]
+
+    def shares_processors(self, entry):
+        return entry["threads"] > entry["num_cpus_allowed"]
 
     def test_the_table_has_one_row_per_run_in_columns_that_fit(self):
-        table, _ = self.table()
+        table, _, _ = self.table()
         rule, header, rule_again = table[:3]
         self.assertEqual(rule, rule_again)
         self.assertEqual(set(rule), {"-"})
@@ -66,21 +70,26 @@ class DetailsAgainstJson(unittest.TestCase):
             "MByte/s Ergebnis"])
         for line in table[1:]:
             self.assertEqual(len(line), len(rule), line)
-        # Right-aligned figures end where their headers end; the label begins where its does.
+        # Right-aligned figures end where their headers end, the best pass's rate one column
+        # before, where a mark may follow it; the label begins where its header does.
         label_at = header.index("Lauf")
         ends = [m.end() for m in re.finditer(r"\S+(?: \S+)?(?=  |$)", header)]
+        ends[5] -= 1
         for line in table[3:]:
             self.assertNotEqual(line[label_at], " ", line)
             self.assertEqual(line[label_at - 1], " ", line)
             for end in ends[:1] + ends[2:]:
                 self.assertNotEqual(line[end - 1], " ", (line, end))
                 if end < len(line):
-                    self.assertEqual(line[end], " ", (line, end))
+                    self.assertIn(line[end], " *", (line, end))
 
     def test_every_row_shows_the_figures_of_its_json_entry(self):
-        table, _ = self.table()
+        table, _, _ = self.table()
         for line, entry in zip(table[3:], self.document["benchmarks"]):
             threads, label, shortest, median, longest, best_rate, rate = line.split()
+            # Marked where the run's threads shared its processors, and only there.
+            self.assertEqual(best_rate.endswith("*"), self.shares_processors(entry), line)
+            best_rate = best_rate.removesuffix("*")
             self.assertEqual(int(threads), entry["threads"])
             self.assertEqual(label, entry["label"])
             self.assertEqual(shortest, f"{entry['pass_us_min']:.1f}")
@@ -90,17 +99,30 @@ class DetailsAgainstJson(unittest.TestCase):
             expected = MBYTE / (entry["pass_us_min"] * 1e-6) * entry["threads"]
             self.assertEqual(best_rate, f"{expected:.2f}")
 
-    def test_the_warnings_follow_the_table_one_line_each_as_in_the_json(self):
-        _, after = self.table()
+    def test_the_mark_is_explained_below_the_table(self):
+        _, note, _ = self.table()
+        self.assertTrue(any(map(self.shares_processors, self.document["benchmarks"])))
+        self.assertEqual(note, "* mehr Threads als erlaubte Prozessoren: ihre besten Durchgänge "
+                               "liefen nicht gleichzeitig, diese Rate lieferte kein Speicher.")
+
+    def test_the_warnings_follow_one_line_per_kind_naming_the_runs_of_the_json(self):
+        _, _, after = self.table()
         warnings = self.document["context"]["warnings"]
         self.assertEqual(after[0], "")
         lines = after[1:]
         self.assertEqual(lines[-1], "")  # the output ends with a line end
-        self.assertEqual(len(lines) - 1, len(warnings))
-        for line, warning in zip(lines, warnings):
+        kinds = list(dict.fromkeys(warning["kind"] for warning in warnings))
+        self.assertEqual(len(lines) - 1, len(kinds))
+        for line, kind in zip(lines, kinds):
             self.assertTrue(line.startswith("Warnung: "), line)
-            if "benchmark" in warning:
-                self.assertTrue(line.startswith("Warnung: " + warning["benchmark"] + ": "), line)
+            self.assertIn(". Abhilfe: ", line)
+            runs = [w["benchmark"] for w in warnings if w["kind"] == kind and "benchmark" in w]
+            if runs:
+                listed = re.search(r"bei (\d+) Läufen?: (.*)\. Abhilfe: ", line)
+                self.assertIsNotNone(listed, line)
+                self.assertEqual(int(listed.group(1)), len(runs), line)
+                named = re.findall(r"(?:^|, )(\S+/threads:\d+) \(", listed.group(2))
+                self.assertEqual(named, runs, line)
 
     def test_the_files_name_the_processors_the_workers_were_pinned_to(self):
         context = self.document["context"]
@@ -115,9 +137,12 @@ class DetailsAgainstJson(unittest.TestCase):
         sharing = [w["benchmark"] for w in self.document["context"]["warnings"]
                    if w["kind"] == "threads_beyond_cpus"]
         self.assertEqual(sharing, ["Mersenne-Twister/threads:3", "PCG64/threads:3"])
-        _, after = self.table()
-        self.assertIn("Warnung: PCG64/threads:3: 3 Threads auf 2 erlaubten Prozessoren: die "
-                      "Threads teilen sich Prozessoren und wechseln einander ab.", after)
+        _, _, after = self.table()
+        self.assertIn("Warnung: Mehr Threads als erlaubte Prozessoren, die Threads teilen sich "
+                      "Prozessoren und wechseln einander ab, bei 2 Läufen: "
+                      "Mersenne-Twister/threads:3 (3 auf 2), PCG64/threads:3 (3 auf 2). Abhilfe: "
+                      "höchstens 2 Threads (-t), oder dem Aufruf mehr Prozessoren erlauben "
+                      "(taskset).", after)
 
 
 class UnpinnedWorkers(unittest.TestCase):

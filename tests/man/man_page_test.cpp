@@ -33,25 +33,29 @@ TEST_P(ManPageRendering, GroffFindsNothingToWarnAbout) {
     EXPECT_EQ(result.standardError, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, ManPageRendering,
-                         testing::Values(ManPage{"tarvix", TARVIX_MAN_PAGE_TARVIX},
-                                         ManPage{"tarvixck", TARVIX_MAN_PAGE_TARVIXCK},
-                                         ManPage{"tarvix-plot", TARVIX_MAN_PAGE_TARVIX_PLOT},
-                                         ManPage{"tarvix-verify", TARVIX_MAN_PAGE_TARVIX_VERIFY}),
-                         [](const testing::TestParamInfo<ManPage>& page) {
-                             // Test names take letters, digits and underscores.
-                             std::string name = page.param.program;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+const ManPage pages[] = {
+    {"tarvix", TARVIX_MAN_PAGE_TARVIX},
+    {"tarvixck", TARVIX_MAN_PAGE_TARVIXCK},
+    {"tarvix-plot", TARVIX_MAN_PAGE_TARVIX_PLOT},
+    {"tarvix-verify", TARVIX_MAN_PAGE_TARVIX_VERIFY},
+};
 
-// The page's text between ".SH OPTIONS" and the next section, with roff's "\-" read as "-".
-std::vector<std::string> optionsSection(const std::string& page) {
+std::string testNameOf(const testing::TestParamInfo<ManPage>& page) {
+    // Test names take letters, digits and underscores.
+    std::string name = page.param.program;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ManPageRendering, testing::ValuesIn(pages), testNameOf);
+
+// The page's text between ".SH NAME" and the next section, with roff's "\-" read as "-".
+std::vector<std::string> sectionOf(const std::string& page, const std::string& name) {
     std::vector<std::string> section;
     bool inside = false;
     for (std::string line : testsupport::linesOf(page)) {
         if (line.starts_with(".SH")) {
-            inside = line == ".SH OPTIONS";
+            inside = line == ".SH " + name;
             continue;
         }
         if (!inside) {
@@ -96,8 +100,29 @@ std::set<std::string> programOptions() {
     return names;
 }
 
+class ManPageReferences : public testing::TestWithParam<ManPage> {};
+
+// Each page refers to every other program of the package, so that a reader of any one finds the
+// rest.
+TEST_P(ManPageReferences, SeeAlsoNamesEveryOtherProgram) {
+    const std::vector<std::string> programs{"tarvix", "tarvixck", "tarvix-plot", "tarvix-verify"};
+    std::set<std::string> named;
+    static const std::regex reference(R"(^\.BR ([a-z-]+) \(1\),?$)");
+    for (const std::string& line : sectionOf(testsupport::readFile(GetParam().file), "SEE ALSO")) {
+        std::smatch match;
+        if (std::regex_match(line, match, reference)) {
+            named.insert(match[1]);
+        }
+    }
+    for (const std::string& program : programs) {
+        EXPECT_EQ(named.count(program), program == GetParam().program ? 0u : 1u) << program;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ManPageReferences, testing::ValuesIn(pages), testNameOf);
+
 TEST(TarvixManPage, DescribesExactlyTheOptionsOfTheProgram) {
-    const auto section = optionsSection(testsupport::readFile(TARVIX_MAN_PAGE_TARVIX));
+    const auto section = sectionOf(testsupport::readFile(TARVIX_MAN_PAGE_TARVIX), "OPTIONS");
     ASSERT_FALSE(section.empty()) << "no OPTIONS section";
     EXPECT_EQ(documentedOptions(section), programOptions())
         << "Every option of the program has a .TP paragraph in the OPTIONS section of "
@@ -106,7 +131,7 @@ TEST(TarvixManPage, DescribesExactlyTheOptionsOfTheProgram) {
 }
 
 TEST(TarvixVerifyManPage, DescribesExactlyTheOptionsOfTheProgram) {
-    const auto section = optionsSection(testsupport::readFile(TARVIX_MAN_PAGE_TARVIX_VERIFY));
+    const auto section = sectionOf(testsupport::readFile(TARVIX_MAN_PAGE_TARVIX_VERIFY), "OPTIONS");
     ASSERT_FALSE(section.empty()) << "no OPTIONS section";
     EXPECT_EQ(documentedOptions(section),
               std::set<std::string>(verify::options.begin(), verify::options.end()));

@@ -19,7 +19,7 @@ void startWritingOrFail(platform::OutputFile* file, std::string_view fileName) {
 
 void warmUpBehindLabel(std::string_view label) {
     std::cout << labelField(label) << warmUpText << std::flush;
-    warmUp(programSeams().warmUpIncrements.value_or(fullWarmUpIncrements));
+    warmUp(warmUpIncrementsOfARun());
     std::cout << backspacesOver(warmUpText) << generatingText << std::flush;
 }
 

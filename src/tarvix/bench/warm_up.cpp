@@ -1,6 +1,12 @@
 #include "tarvix/bench/warm_up.h"
 
+#include "tarvix/common/program_seams.h"
+
 namespace tarvix {
+
+std::uint64_t warmUpIncrementsOfARun() {
+    return programSeams().warmUpIncrements.value_or(fullWarmUpIncrements);
+}
 
 void warmUp(std::uint64_t increments) {
     volatile std::uint64_t counter = 0;

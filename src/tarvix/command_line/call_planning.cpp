@@ -65,6 +65,7 @@ CallPlan planCall(const Settings& settings, const std::vector<std::string>& comm
     plan.progress = settings.progress;
     plan.details = settings.details;
     plan.vendorCheck = settings.vendorCheck;
+    plan.deviations = settings.deviations;
     if (!commandLine.empty()) {
         plan.executable = commandLine.front();
         plan.arguments.assign(commandLine.begin() + 1, commandLine.end());

@@ -52,13 +52,39 @@ std::string fileNameOption(const char* argument, const char* option) {
     return *name;
 }
 
-// Counts beyond the table's room are dropped without a word.
-void addThreadCount(Settings& settings, const char* argument) {
+// Whether strtol reads all of the text as one number within the signed 32-bit range, so that
+// the value stands as written.
+bool isWholeNumber(const char* text) {
+    if (text == nullptr || *text == '\0') {
+        return false;
+    }
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 10);
+    return *end == '\0' && number >= std::numeric_limits<std::int32_t>::min() &&
+           number <= std::numeric_limits<std::int32_t>::max();
+}
+
+// The value of -n, -i or -t: the number that its text begins with, or the fallback in place of
+// one below 1. A value not taken as written is noted, for --progress to tell.
+std::int32_t countOption(Settings& settings, std::string_view option, const char* argument,
+                         std::int32_t fallback) {
+    const std::int32_t number = optionNumber(argument);
+    const std::int32_t used = atLeastOneOr(number, fallback);
+    if (used != number || !isWholeNumber(argument)) {
+        settings.deviations.replacedValues.push_back(
+            {std::string(option), argument != nullptr ? argument : "", used, used != number});
+    }
+    return used;
+}
+
+// Counts beyond the table's room are dropped; only --progress says so.
+void addThreadCount(Settings& settings, std::string_view option, const char* argument) {
     if (settings.numThreadCounts >= Settings::maxThreadCounts) {
+        ++settings.deviations.droppedThreadCounts;
         return;
     }
     settings.threadCounts[static_cast<std::size_t>(settings.numThreadCounts)] =
-        atLeastOneOr(optionNumber(argument), defaultThreadCount);
+        countOption(settings, option, argument, defaultThreadCount);
     ++settings.numThreadCounts;
 }
 
@@ -115,12 +141,18 @@ void applyOption(Settings& settings, std::int32_t result, const char* argument,
             settings.bindToCore = false;
             return;
         case iterationsLong:
+            settings.iterations =
+                countOption(settings, "--iterations", argument, Settings::defaultIterations);
+            return;
         case iterationsShort:
-            settings.iterations = atLeastOneOr(optionNumber(argument), Settings::defaultIterations);
+            settings.iterations =
+                countOption(settings, "-i", argument, Settings::defaultIterations);
             return;
         case threadsLong:
+            addThreadCount(settings, "--threads", argument);
+            return;
         case threadsShort:
-            addThreadCount(settings, argument);
+            addThreadCount(settings, "-t", argument);
             return;
         case appendLong:
             settings.append = true;
@@ -147,8 +179,8 @@ void applyOption(Settings& settings, std::int32_t result, const char* argument,
             settings.details = true;
             return;
         case bufferSizeShort:
-            settings.bufferSize = atLeastOneOr(
-                optionNumber(argument), static_cast<std::int32_t>(Settings::defaultBufferSize));
+            settings.bufferSize = countOption(
+                settings, "-n", argument, static_cast<std::int32_t>(Settings::defaultBufferSize));
             return;
         case verboseShort:
             ++settings.verbosity;
@@ -169,6 +201,8 @@ Settings readCommandLine(int argc, char** argv) {
         std::int32_t longIndex = 0;
         const std::int32_t result = scanner.nextOption(argc, argv, &longIndex);
         if (result == noMoreOptions) {
+            // The parser has moved the words that are no options behind the options.
+            settings.deviations.ignoredWords.assign(argv + scanner.optionIndex, argv + argc);
             return settings;
         }
         applyOption(settings, result, scanner.optionArgument, scanner.optionErrorsReported > 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "generators/hardware_rng_support.h"
+#include "tarvix/plan/call_plan.h"
 
 namespace tarvix {
 
@@ -40,6 +41,7 @@ struct Settings {
     // The result files that --json and --csv name; empty when not asked for.
     std::string jsonFile;
     std::string csvFile;
+    CommandLineDeviations deviations;
 };
 
 }  // namespace tarvix

@@ -16,6 +16,7 @@
 #include "tarvix/common/program_failures.h"
 #include "tarvix/driver/call_files.h"
 #include "tarvix/driver/feature_report.h"
+#include "tarvix/driver/plan_announcement.h"
 #include "tarvix/driver/progress_display.h"
 #include "tarvix/driver/stuck_instruction_guard.h"
 #include "tarvix/results/details_table.h"
@@ -136,6 +137,7 @@ int runProgram(int argc, char** argv) {
     std::optional<ProgressDisplay> progress;
     if (plan.progress) {
         progress.emplace(plan, allowedProcessors(), progressOnStandardError());
+        announcePlan(plan, files, progress->estimate());
     }
     runAllThreadCounts(
         plan, files, [&recorder](const RunResult& result) { recorder.add(result); },

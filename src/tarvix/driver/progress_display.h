@@ -51,6 +51,9 @@ class ProgressDisplay final : public RunObserver {
     void writingPaused() override;
     void runEnded() override;
 
+    // The estimate behind the figures, for samples taken before the first run.
+    CallTimeEstimate& estimate() { return estimate_; }
+
   private:
     enum class Phase { preparing, passes, writing, ended };
 

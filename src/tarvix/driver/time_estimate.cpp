@@ -35,6 +35,16 @@ std::optional<double> CallTimeEstimate::writeRate() const {
     return static_cast<double>(writtenBytes_) / writtenSeconds_;
 }
 
+void CallTimeEstimate::takeSample(const RunRow* row, double secondsPerByte) {
+    passSeconds_.try_emplace(row, secondsPerByte * static_cast<double>(bufferBytes_));
+}
+
+void CallTimeEstimate::takePreparationSample(double seconds) {
+    if (!preparingSeconds_) {
+        preparingSeconds_ = seconds;
+    }
+}
+
 void CallTimeEstimate::runFinished(std::size_t index, const RunTimes& times) {
     passSeconds_[runs_[index].row] = times.passesSeconds / iterations_ / load(index);
     preparingSeconds_ = times.preparingSeconds;
@@ -64,12 +74,21 @@ Estimate CallTimeEstimate::writing(std::size_t index) const {
     return {static_cast<double>(bytes) / *rate, true};
 }
 
+Estimate CallTimeEstimate::preparation() const {
+    return preparingSeconds_ ? Estimate{*preparingSeconds_, true} : Estimate{0, false};
+}
+
+Estimate CallTimeEstimate::whole(std::size_t index) const {
+    Estimate run = preparation();
+    run += passes(index);
+    run += writing(index);
+    return run;
+}
+
 Estimate CallTimeEstimate::after(std::size_t index) const {
     Estimate left;
     for (std::size_t later = index + 1; later < runs_.size(); ++later) {
-        left += preparingSeconds_ ? Estimate{*preparingSeconds_, true} : Estimate{0, false};
-        left += passes(later);
-        left += writing(later);
+        left += whole(later);
     }
     return left;
 }

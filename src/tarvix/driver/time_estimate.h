@@ -39,16 +39,29 @@ struct RunTimes {
 // how many workers share a processor: with c workers on P allowed processors each pass takes
 // max(1, c / P) times as long as with one worker on its own. Its preparation lasts as long as the
 // last run's did, and its file goes out at the rate of the files written so far. A generator not
-// measured yet, or a file before any was written, cannot be estimated.
+// measured yet, or a file before any was written, cannot be estimated. Samples taken before the
+// first run stand in for what no run has measured yet.
 class CallTimeEstimate {
   public:
     CallTimeEstimate(const CallPlan& plan, std::uint32_t allowedProcessors);
 
     std::size_t runCount() const { return runs_.size(); }
+    const RunRow* row(std::size_t index) const { return runs_[index].row; }
+
+    // Takes down a sample of one worker's pass of `row`'s generator, in seconds per byte of its
+    // buffer, until a run of that generator has been measured.
+    void takeSample(const RunRow* row, double secondsPerByte);
+    // Takes down the sampled preparation of a run (its warm-up), until a run has been measured.
+    void takePreparationSample(double seconds);
 
     // Takes down what run `index` took.
     void runFinished(std::size_t index, const RunTimes& times);
 
+    // Run `index` from its start to its end: preparation, passes and writing.
+    Estimate whole(std::size_t index) const;
+
+    // What a run needs before its passes: its file, buffers, threads and warm-up.
+    Estimate preparation() const;
     // The passes of run `index` from the start, as its generator's earlier runs suggest.
     Estimate passes(std::size_t index) const;
     // The writing of run `index`'s file; 0 when it writes none.

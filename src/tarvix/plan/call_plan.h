@@ -31,6 +31,25 @@ struct ResultFormat {
     bool startStates = false;
 };
 
+// A value of -n, -i or -t that the call does not take as written: one below 1 or no number at all,
+// in whose place the default stands, or a text of which only the leading number counts ("1.5"
+// counts as 1).
+struct ReplacedValue {
+    std::string option;  // as given: "-n", "--iterations", ...
+    std::string text;
+    std::int32_t used = 0;
+    bool byDefault = false;
+};
+
+// Where the call departs from the words as written, by the program's rules, so that --progress
+// can say so: the words after the options, which the program does not read, the thread counts
+// beyond the room of its table, and the values it replaced.
+struct CommandLineDeviations {
+    std::vector<std::string> ignoredWords;
+    std::int32_t droppedThreadCounts = 0;
+    std::vector<ReplacedValue> replacedValues;
+};
+
 struct CallPlan {
     // How every run is made: the buffer size in bytes, the passes, the effective switches.
     RunSettings run;
@@ -50,6 +69,7 @@ struct CallPlan {
     // --details: the table of every run's pass times after the last run.
     bool details = false;
     ResultFormat results;
+    CommandLineDeviations deviations;
     // The command line as given: the program name, then every word after it.
     std::string executable;
     std::vector<std::string> arguments;

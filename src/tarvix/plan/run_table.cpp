@@ -6,24 +6,20 @@
 #include "generators/catalogue.h"
 #include "generators/hardware_seed_support.h"
 #include "tarvix/bench/benchmark_run.h"
+#include "tarvix/bench/pass_sample.h"
 
 namespace tarvix {
 namespace {
 
-// The benchmark run over G; none for a class that the build does not hold, whose code is not
-// there to run.
-template <typename G>
-constexpr RunRow::Measure measureOf() {
-    if constexpr (generators::BuiltIn<G>) {
-        return &runBenchmark<G>;
-    } else {
-        return nullptr;
-    }
-}
-
+// The benchmark run over G and its sample; neither for a class that the build does not hold,
+// whose code is not there to run.
 constexpr auto table =
     generators::describeCatalogue([]<typename G>(const generators::Listed<G>& listed) {
-        return RunRow{listed.entry, measureOf<G>()};
+        if constexpr (generators::BuiltIn<G>) {
+            return RunRow{listed.entry, &runBenchmark<G>, &sampleSecondsPerByte<G>};
+        } else {
+            return RunRow{listed.entry, nullptr, nullptr};
+        }
     });
 
 bool instructionUsable(Instruction instruction, const RunConditions& conditions) {

@@ -30,6 +30,10 @@ struct RunRow : generators::CatalogueEntry {
     // holds for it (none when null); null for a generator that the build does not hold, whose
     // run never takes place.
     Measure measure = nullptr;
+    // One worker's pass over a small buffer, before the call's runs: the seconds per byte, none
+    // when the generator's source could not deliver; null where `measure` is.
+    using Sample = std::optional<double> (*)(const RunSettings& run);
+    Sample sample = nullptr;
 
     RunResult run(std::int32_t threadCount, const RunSettings& settings, platform::OutputFile* file,
                   RunObserver* observer = nullptr) const {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "tarvix/results/weak_figures.h"
+#include "tarvix/results/warning_groups.h"
 
 namespace tarvix {
 namespace {
@@ -40,15 +40,30 @@ std::size_t displayWidth(const std::string& text) {
     }));
 }
 
-Row rowOf(const RunResult& run, std::int64_t bufferMbyte) {
+// The mark of a best-pass rate that no memory delivered: the threads of its run took turns on
+// their processors, so their best passes did not run at the same time.
+constexpr std::string_view sharedProcessorsMark = "*";
+
+bool sharedProcessors(const RunResult& run) {
+    return run.allowedProcessors != 0 &&
+           static_cast<std::uint32_t>(run.threadCount) > run.allowedProcessors;
+}
+
+// `marks`: whether any row of the table is marked, so that the unmarked rates keep their digits
+// in line with the marked ones.
+Row rowOf(const RunResult& run, std::int64_t bufferMbyte, bool marks) {
     const PassSpread& passes = run.passMicroseconds;
     const bool timed = passes.minUs > 0;
+    std::string bestRate = timed ? fixed(bestPassMegabytesPerSecond(run, bufferMbyte), 2) : "-";
+    if (marks) {
+        bestRate += sharedProcessors(run) ? sharedProcessorsMark : " ";
+    }
     return {std::to_string(run.threadCount),
             std::string(run.generator.label),
             fixed(passes.minUs, 1),
             fixed(passes.medianUs, 1),
             fixed(passes.maxUs, 1),
-            timed ? fixed(bestPassMegabytesPerSecond(run, bufferMbyte), 2) : "-",
+            bestRate,
             fixed(run.rate, 2)};
 }
 
@@ -78,9 +93,10 @@ std::vector<std::string> detailsLines(const MeasurementRecord& record) {
         header[i] = columns[i].header;
         widths[i] = displayWidth(header[i]);
     }
+    const bool marks = std::ranges::any_of(record.runs, sharedProcessors);
     std::vector<Row> rows;
     for (const RunResult& run : record.runs) {
-        rows.push_back(rowOf(run, record.settings.asGiven.bufferMbyte));
+        rows.push_back(rowOf(run, record.settings.asGiven.bufferMbyte, marks));
         for (std::size_t i = 0; i < columns.size(); ++i) {
             widths[i] = std::max(widths[i], displayWidth(rows.back()[i]));
         }
@@ -96,12 +112,15 @@ std::vector<std::string> detailsLines(const MeasurementRecord& record) {
     for (const Row& row : rows) {
         lines.push_back(lineOf(row, widths));
     }
-    const auto warnings = weakFigureWarnings(record);
+    if (marks) {
+        lines.push_back(std::string(sharedProcessorsMark) +
+                        " mehr Threads als erlaubte Prozessoren: ihre besten Durchgänge liefen "
+                        "nicht gleichzeitig, diese Rate lieferte kein Speicher.");
+    }
+    const auto warnings = warningLines(record);
     if (!warnings.empty()) {
         lines.emplace_back();
-        for (const WeakFigureWarning& warning : warnings) {
-            lines.push_back("Warnung: " + warning.consoleText);
-        }
+        lines.insert(lines.end(), warnings.begin(), warnings.end());
     }
     return lines;
 }

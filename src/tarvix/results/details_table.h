@@ -13,7 +13,9 @@ namespace tarvix {
 // widest cell or header; the run's label is left-aligned, figures are right-aligned; a line of
 // dashes above and below the header. Pass times in microseconds with one decimal; the rates in
 // MByte/s with two: the best pass's (MByte per worker and pass over the run's shortest pass,
-// times the workers) and the result line's.
+// times the workers) and the result line's. The best-pass rate of a run with more threads than
+// allowed processors is marked with "*", explained in a line below the table. Then, after an
+// empty line, the warnings grouped by kind (warning_groups.h).
 std::vector<std::string> detailsLines(const MeasurementRecord& record);
 
 // The rate of a run's best pass in MByte/s: `bufferMbyte` per worker over the shortest pass,

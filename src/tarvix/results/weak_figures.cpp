@@ -12,7 +12,6 @@ std::string milliseconds(double microseconds) {
     return text.str();
 }
 
-// The thresholds as the warnings name them: "20 ms", "20%".
 std::string wholeMilliseconds(double microseconds) {
     return std::to_string(std::lround(microseconds / 1000)) + " ms";
 }
@@ -27,19 +26,16 @@ void addMachineWarnings(const platform::MachineFacts& machine,
     if (machine.frequencyGovernor != platform::unknownFact &&
         machine.frequencyGovernor != "performance") {
         const std::string governor = "\"" + machine.frequencyGovernor + "\"";
-        warnings.push_back(
-            {"frequency_governor", "",
-             "the frequency governor is " + governor +
-                 ", not \"performance\": the clock may change during the runs",
-             "Der Frequenzregler ist " + governor +
-                 ", nicht \"performance\": der Takt kann sich während der Läufe ändern."});
+        warnings.push_back({"frequency_governor", "",
+                            "the frequency governor is " + governor +
+                                ", not \"performance\": the clock may change during the runs",
+                            governor});
     }
     if (machine.processor.hypervisorPresent) {
         warnings.push_back({"hypervisor", "",
                             "a hypervisor is present: other guests may take processor time "
                             "from the runs",
-                            "Ein Hypervisor ist vorhanden: andere Gäste können den Läufen "
-                            "Rechenzeit nehmen."});
+                            ""});
     }
 }
 
@@ -51,27 +47,22 @@ void addRunWarnings(const RunResult& run, std::vector<WeakFigureWarning>& warnin
     }
     if (passes.minUs < shortestTrustedPassUs) {
         const std::string shortest = milliseconds(passes.minUs);
-        const std::string threshold = wholeMilliseconds(shortestTrustedPassUs);
         warnings.push_back({"short_pass", name,
                             name + ": the shortest pass took " + shortest + ", less than " +
-                                threshold + ": whole milliseconds are coarse steps",
-                            name + ": Der kürzeste Durchgang dauerte " + shortest +
-                                ", weniger als " + threshold +
-                                ": ganze Millisekunden sind grobe Stufen."});
+                                shortestTrustedPassText() + ": whole milliseconds are coarse steps",
+                            shortest});
     }
     if (passes.maxUs > tolerablePassSpread * passes.minUs) {
         const std::string longest = milliseconds(passes.maxUs);
         const std::string shortest = milliseconds(passes.minUs);
-        const std::string tolerated = percentBeyondOne(tolerablePassSpread);
         const bool measurable = passes.minUs > 0;
         const std::string beyond = measurable ? percentBeyondOne(passes.maxUs / passes.minUs) : "";
         warnings.push_back({"pass_spread", name,
                             name + ": the longest pass took " + longest + ", " +
                                 (measurable ? beyond : "far") + " more than the shortest (" +
-                                shortest + "), beyond " + tolerated + ": the run was disturbed",
-                            name + ": Der längste Durchgang dauerte " + longest + ", " +
-                                (measurable ? beyond : "weit") + " mehr als der kürzeste (" +
-                                shortest + "), über " + tolerated + ": der Lauf wurde gestört."});
+                                shortest + "), beyond " + tolerablePassSpreadText() +
+                                ": the run was disturbed",
+                            measurable ? "+" + beyond : longest + " / " + shortest});
     }
 }
 
@@ -88,11 +79,17 @@ void addSharingWarning(const RunResult& run, std::vector<WeakFigureWarning>& war
     warnings.push_back({"threads_beyond_cpus", name,
                         name + ": " + threads + " threads on " + processors +
                             " allowed processors: the threads share processors and take turns",
-                        name + ": " + threads + " Threads auf " + processors +
-                            " erlaubten Prozessoren: die Threads teilen sich Prozessoren und "
-                            "wechseln einander ab."});
+                        threads + " auf " + processors});
 }
 }  // namespace
+
+std::string shortestTrustedPassText() {
+    return wholeMilliseconds(shortestTrustedPassUs);
+}
+
+std::string tolerablePassSpreadText() {
+    return percentBeyondOne(tolerablePassSpread);
+}
 
 std::vector<WeakFigureWarning> weakFigureWarnings(const MeasurementRecord& record) {
     std::vector<WeakFigureWarning> warnings;

@@ -16,14 +16,19 @@ struct WeakFigureWarning {
     std::string benchmark;  // the run's benchmark name; empty for warnings about the machine
     // English, for the result files and the tools that read them.
     std::string text;
-    // The same in German, for the console (--details).
-    std::string consoleText;
+    // What the console (--details, warning_groups.h) shows of this warning beside its kind: the
+    // run's own figure ("1.000 ms", "+200%", "8 auf 2"), the governor's name, or nothing.
+    std::string figure;
 };
 
 // Passes shorter than this snap to coarse steps in whole milliseconds.
 inline constexpr double shortestTrustedPassUs = 20'000;
 // Passes whose longest exceeds their shortest by more than this factor were disturbed.
 inline constexpr double tolerablePassSpread = 1.2;
+
+// The thresholds as the warnings name them: "20 ms", "20%".
+std::string shortestTrustedPassText();
+std::string tolerablePassSpreadText();
 
 // The machine's warnings first, then those of each run in run order.
 std::vector<WeakFigureWarning> weakFigureWarnings(const MeasurementRecord& record);

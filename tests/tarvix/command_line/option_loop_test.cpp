@@ -263,8 +263,54 @@ TEST_F(OptionLoopTest, Only256CountsAreStoredAndTheRestIgnoredSilently) {
     Settings expected;
     counts(expected, stored);
     std::string standardError;
-    expectSettings(read(words, &standardError), expected);
+    const Settings settings = read(words, &standardError);
+    expectSettings(settings, expected);
     EXPECT_EQ(standardError, "");
+    // Said only with --progress, which reads this count.
+    EXPECT_EQ(settings.deviations.droppedThreadCounts, 44);
+}
+
+struct DeviationCase {
+    const char* name;
+    std::vector<std::string> words;
+    std::vector<std::string> ignoredWords;
+    std::vector<tarvix::ReplacedValue> replacedValues;
+};
+
+// What --progress tells of a command line: the words the program does not read (after the
+// options, after "--") and the values it does not take as written, with the value it takes.
+TEST_F(OptionLoopTest, TheWordsNotReadAndTheValuesNotTakenAsWrittenAreNoted) {
+    const std::vector<DeviationCase> cases{
+        {"AsWritten", {"-n", "64", "-i", "+4", "--threads=8"}, {}, {}},
+        {"ThreadCountsWithoutTheirOption", {"-t", "1", "2", "4"}, {"2", "4"}, {}},
+        {"AfterDoubleDash", {"--", "-n", "4"}, {"-n", "4"}, {}},
+        {"BelowOneOrNoNumber",
+         {"-n", "0.5", "--iterations", "x", "-t", "0", "-i", ""},
+         {},
+         {{"-n", "0.5", 256, true},
+          {"--iterations", "x", 12, true},
+          {"-t", "0", 1, true},
+          {"-i", "", 12, true}}},
+        {"OnlyTheLeadingNumber",
+         {"-n1.5", "--threads", "4,8", "-n", "3000000000"},
+         {},
+         {{"-n", "1.5", 1, false},
+          {"--threads", "4,8", 4, false},
+          {"-n", "3000000000", int32Max, false}}},
+    };
+    for (const DeviationCase& c : cases) {
+        const Settings settings = read(c.words);
+        EXPECT_EQ(settings.deviations.ignoredWords, c.ignoredWords) << c.name;
+        const auto& replaced = settings.deviations.replacedValues;
+        ASSERT_EQ(replaced.size(), c.replacedValues.size()) << c.name;
+        for (std::size_t i = 0; i < replaced.size(); ++i) {
+            EXPECT_EQ(replaced[i].option, c.replacedValues[i].option) << c.name;
+            EXPECT_EQ(replaced[i].text, c.replacedValues[i].text) << c.name;
+            EXPECT_EQ(replaced[i].used, c.replacedValues[i].used) << c.name;
+            EXPECT_EQ(replaced[i].byDefault, c.replacedValues[i].byDefault) << c.name;
+        }
+        EXPECT_EQ(settings.deviations.droppedThreadCounts, 0) << c.name;
+    }
 }
 
 struct HelpCase {

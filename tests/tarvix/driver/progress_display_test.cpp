@@ -54,6 +54,30 @@ TEST(CallTimeEstimate, LaterRunsFollowTheirGeneratorsPassesAndTheWritingRate) {
     expectEstimate(estimate.after(3), 0, true);
 }
 
+// Samples taken before the first run stand in for the generators and the preparation that no run
+// has measured yet; a measured run replaces them, and a later sample does not undo that.
+TEST(CallTimeEstimate, SamplesStandInUntilARunIsMeasured) {
+    const tarvix::CallPlan plan = twoRunsTwoCounts();
+    tarvix::CallTimeEstimate estimate(plan, 2);
+    const double perByte = 0.5 / mebibyte;  // 0.5 s per pass of 1 MiB
+    estimate.takeSample(plan.runs[0], perByte);
+    estimate.takePreparationSample(3);
+    expectEstimate(estimate.preparation(), 3, true);
+    expectEstimate(estimate.passes(0), 0.5 * 4, true);
+    // Four workers on two processors take twice as long.
+    expectEstimate(estimate.passes(2), 0.5 * 4 * 2, true);
+    expectEstimate(estimate.passes(1), 0, false);
+    // No file has been written yet, so its writing is unknown.
+    expectEstimate(estimate.whole(0), 3 + 2, false);
+
+    estimate.runFinished(0, {1, 8, 2, mebibyte});
+    estimate.takeSample(plan.runs[0], perByte);
+    estimate.takePreparationSample(3);
+    expectEstimate(estimate.passes(0), 8, true);
+    expectEstimate(estimate.preparation(), 1, true);
+    expectEstimate(estimate.whole(2), 1 + 16 + 8, true);
+}
+
 TEST(CallTimeEstimate, RunsWithoutFilesHaveNothingToWrite) {
     tarvix::CallPlan plan = twoRunsTwoCounts();
     plan.runs = {tarvix::rowNamed("dummy"), tarvix::rowNamed("mt")};
@@ -69,6 +93,8 @@ TEST(ProgressTexts, DurationsInMinutesAndHoursAndEstimatesThatSayWhatTheyCover) 
     EXPECT_EQ(tarvix::durationText(0), "0:00");
     EXPECT_EQ(tarvix::durationText(59.6), "1:00");
     EXPECT_EQ(tarvix::durationText(754), "12:34");
+    EXPECT_EQ(tarvix::durationText(3599.4), "59:59");
+    EXPECT_EQ(tarvix::durationText(3600), "1:00:00");
     EXPECT_EQ(tarvix::durationText(3725), "1:02:05");
     EXPECT_EQ(tarvix::durationText(-3), "0:00");
     EXPECT_EQ(tarvix::estimateText({42, true}), "0:42");
@@ -187,6 +213,22 @@ TEST_F(ProgressDisplayTest, TheLineHoldsWhatFitsAndNamesTheRunWhenAlone) {
     alone.runStarting("PCG64", 4);
     alone.passesStarting();
     EXPECT_EQ(stream_.str(), "PCG64, 4 Threads: Durchgang 0/4, noch ?, Aufruf noch ?, seit 0:00");
+}
+
+// The terminal's last column stays free, so a text exactly as wide as the terminal leaves out its
+// last figure, and one column more shows it.
+TEST_F(ProgressDisplayTest, TheLastColumnStaysFree) {
+    const std::string full = "PCG64, 4 Threads: Durchgang 0/4, noch ?, Aufruf noch ?, seit 0:00";
+    const std::string withoutLast = "PCG64, 4 Threads: Durchgang 0/4, noch ?, Aufruf noch ?";
+    const int width = static_cast<int>(full.size());
+    for (const auto& [columns, shown] :
+         {std::pair{width, withoutLast}, std::pair{width + 1, full}}) {
+        stream_.str("");
+        auto progress = display(true, false, columns);
+        progress.runStarting("PCG64", 4);
+        progress.passesStarting();
+        EXPECT_EQ(stream_.str(), shown) << columns << " columns";
+    }
 }
 
 }  // namespace

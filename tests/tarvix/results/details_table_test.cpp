@@ -49,24 +49,60 @@ TEST(DetailsTable, ColumnsFitTheirWidestCellOrHeader) {
 // after an empty line.
 TEST(DetailsTable, ALongLabelWidensItsColumnAndTheWarningsFollow) {
     MeasurementRecord record = quietRecord();
-    record.runs = {runOf("Mersenne-Twister", 2, 1000, {1000, 1000, 1500})};
-    record.runs[0].allowedProcessors = 1;
+    record.runs = {runOf("Mersenne-Twister", 2, 1000, {30000, 30000, 45000})};
     const auto lines = tarvix::detailsLines(record);
-    ASSERT_EQ(lines.size(), 8u);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[1],
               "Threads  Lauf              bester µs  Median µs  längster µs  "
               "MByte/s bester  MByte/s Ergebnis");
     EXPECT_EQ(lines[3],
-              "      2  Mersenne-Twister     1000.0     1000.0       1500.0        "
-              "32000.00           1000.00");
+              "      2  Mersenne-Twister    30000.0    30000.0      45000.0         "
+              "1066.67           1000.00");
     EXPECT_EQ(lines[0], std::string(lines[3].size(), '-'));
     EXPECT_EQ(lines[4], "");
-    EXPECT_EQ(lines[5],
-              "Warnung: Mersenne-Twister/threads:2: 2 Threads auf 1 erlaubten "
-              "Prozessoren: die Threads teilen sich Prozessoren und wechseln einander "
-              "ab.");
-    EXPECT_TRUE(lines[6].starts_with("Warnung: Mersenne-Twister/threads:2: Der kürzeste"));
-    EXPECT_TRUE(lines[7].starts_with("Warnung: Mersenne-Twister/threads:2: Der längste"));
+    EXPECT_TRUE(lines[5].starts_with("Warnung: Der längste Durchgang dauerte über 20% länger"))
+        << lines[5];
+}
+
+// A run without pass times has no best pass to rate: its cell says so rather than showing 0 or
+// a division by zero.
+TEST(DetailsTable, AnUntimedRunHasADashForItsBestPassRate) {
+    MeasurementRecord record = quietRecord();
+    record.runs = {runOf("Marsaglia", 1, 512, {30100.5, 30250, 30400.25}),
+                   runOf("MCG", 1, 700, {})};
+    const auto lines = tarvix::detailsLines(record);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[4],
+              "      1  MCG              0.0        0.0          0.0               -          "
+              "  700.00");
+}
+
+// Workers beyond the allowed processors took turns, so their best passes did not overlap and
+// their best-pass rate is more than the memory delivered: marked, and the mark explained. A
+// table without such runs has neither mark nor note.
+TEST(DetailsTable, BestPassRatesOfRunsWithSharedProcessorsAreMarked) {
+    MeasurementRecord record = quietRecord();
+    record.runs = {runOf("PCG64", 2, 300, {40000, 40000, 40000}),
+                   runOf("PCG64", 3, 400, {40000, 40000, 40000}), runOf("PCG64", 4, 0, {})};
+    for (RunResult& run : record.runs) {
+        run.allowedProcessors = 2;
+    }
+    const auto lines = tarvix::detailsLines(record);
+    ASSERT_GE(lines.size(), 7u);
+    const std::vector<std::string> bestRates{"800.00 ", "1200.00*", "-*"};
+    for (std::size_t row = 0; row < bestRates.size(); ++row) {
+        const std::string& line = lines[3 + row];
+        EXPECT_NE(line.find(" " + bestRates[row] + "  "), std::string::npos) << line;
+        EXPECT_EQ(line.size(), lines[0].size()) << line;
+    }
+    EXPECT_EQ(lines[6],
+              "* mehr Threads als erlaubte Prozessoren: ihre besten Durchgänge liefen nicht "
+              "gleichzeitig, diese Rate lieferte kein Speicher.");
+
+    record.runs.resize(1);
+    for (const std::string& line : tarvix::detailsLines(record)) {
+        EXPECT_EQ(line.find('*'), std::string::npos) << line;
+    }
 }
 
 TEST(DetailsTable, TheBestPassRateIsTheBufferPerWorkerOverTheShortestPassTimesTheWorkers) {

@@ -520,35 +520,24 @@ TEST(ResultFiles, ThreadsBeyondTheAllowedProcessorsAreWarnedAbout) {
     EXPECT_EQ(warnings[0].text,
               "MCG/threads:4: 4 threads on 3 allowed processors: the threads share processors and "
               "take turns");
-    EXPECT_EQ(warnings[0].consoleText,
-              "MCG/threads:4: 4 Threads auf 3 erlaubten Prozessoren: die Threads teilen sich "
-              "Prozessoren und wechseln einander ab.");
+    EXPECT_EQ(warnings[0].figure, "4 auf 3");
     EXPECT_NE(csvOf(record).find("# warning: MCG/threads:4: 4 threads on 3 allowed"),
               std::string::npos);
 }
 
-// Every warning says the same on the console, in German, as in the files.
-TEST(ResultFiles, EveryWarningHasItsGermanTextForTheConsole) {
+// Every warning carries what the console's grouped lines show of it beside its kind.
+TEST(ResultFiles, EveryWarningHasTheFigureThatTheConsoleShows) {
     auto record = quietRecord();
     record.machine.frequencyGovernor = "powersave";
     record.machine.processor.hypervisorPresent = true;
     record.runs = {measuredRun({.label = "MCG"}, 8, 20, 60'000, 1600, 0, {1000, 1500, 3000})};
     record.runs[0].allowedProcessors = 2;
-    std::vector<std::string> texts;
+    std::vector<std::string> figures;
     for (const auto& warning : tarvix::weakFigureWarnings(record)) {
-        texts.push_back(warning.consoleText);
+        figures.push_back(warning.figure);
     }
-    EXPECT_EQ(texts,
-              (std::vector<std::string>{
-                  "Der Frequenzregler ist \"powersave\", nicht \"performance\": der Takt kann "
-                  "sich während der Läufe ändern.",
-                  "Ein Hypervisor ist vorhanden: andere Gäste können den Läufen Rechenzeit nehmen.",
-                  "MCG/threads:8: 8 Threads auf 2 erlaubten Prozessoren: die Threads teilen sich "
-                  "Prozessoren und wechseln einander ab.",
-                  "MCG/threads:8: Der kürzeste Durchgang dauerte 1.000 ms, weniger als 20 ms: "
-                  "ganze Millisekunden sind grobe Stufen.",
-                  "MCG/threads:8: Der längste Durchgang dauerte 3.000 ms, 200% mehr als der "
-                  "kürzeste (1.000 ms), über 20%: der Lauf wurde gestört."}));
+    EXPECT_EQ(figures,
+              (std::vector<std::string>{"\"powersave\"", "", "8 auf 2", "1.000 ms", "+200%"}));
 }
 
 TEST(ResultFiles, WarningsAreListedInJsonAndAsCsvComments) {
