@@ -218,8 +218,8 @@ TEST_F(ChoosingRuns, ProgressOnATerminalLeavesTheConsoleAsItIs) {
         testsupport::asShownOnConsole(withResultsMasked(result.standardOutput));
     EXPECT_TRUE(shown.starts_with("Plan: ")) << shown;
     EXPECT_EQ(withoutPlan(shown),
-              testsupport::linesOf(testsupport::asShownOnConsole(testsupport::runsText(runs, 1, true) +
-                                                                 testsupport::runsText(runs, 2, true))));
+              testsupport::linesOf(testsupport::asShownOnConsole(
+                  testsupport::runsText(runs, 1, true) + testsupport::runsText(runs, 2, true))));
 }
 
 }  // namespace
