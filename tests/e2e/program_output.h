@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -70,8 +69,7 @@ inline const std::string mersenneTwisterLabel = labelField("Mersenne-Twister");
 
 // Each result line of `output` as "<result>\n": its times and rates differ from run to run.
 inline std::string withResultsMasked(const std::string& output) {
-    static const std::regex resultLine(testsupport::resultLineShape + "\n");
-    return std::regex_replace(output, resultLine, "<result>\n");
+    return testsupport::withResultLinesReplaced(output, "<result>\n");
 }
 
 // The console bytes of one run, its result line masked: its label, the status texts,
