@@ -41,5 +41,5 @@ function(tarvix_add_wine_test name)
     FIXTURES_REQUIRED wine_prefix
     LABELS "windows;${ARG_LABELS}"
     TIMEOUT 600
-    COST ${TARVIX_LONG_TEST_COST})
+    COST 15)
 endfunction()
