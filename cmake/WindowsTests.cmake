@@ -40,5 +40,6 @@ function(tarvix_add_wine_test name)
     ENVIRONMENT "${TARVIX_WINE_ENVIRONMENT}"
     FIXTURES_REQUIRED wine_prefix
     LABELS "windows;${ARG_LABELS}"
-    TIMEOUT 600)
+    TIMEOUT 600
+    COST 15)
 endfunction()

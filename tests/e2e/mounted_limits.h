@@ -110,8 +110,9 @@ struct FakeLimits {
     std::string threadsMax = "192688";
     std::string pidMax = "32768";
     std::string processLimit;  // RLIMIT_NPROC; empty: the test process's own
-    // The user the program runs as (which takes root, see canRunAsAnotherUser); none: the test
-    // process's own. The working directory becomes that user's.
+    // The user the program runs as (which takes root, see
+    // MountedLimitsTest::whyTheProgramCannotRunAsItsUser); none: the test process's own. The
+    // working directory becomes that user's.
     std::optional<uid_t> user;
 };
 
@@ -119,19 +120,6 @@ struct FakeLimits {
 // tasks it runs are the ones the test starts.
 inline uid_t userOfThisTest() {
     return 1'000'000 + static_cast<uid_t>(getpid());
-}
-
-// Whether the program can run as `user`: only root may take another user's id, and `user` must
-// be able to start the program from where the build put it.
-inline bool canRunAsAnotherUser(uid_t user) {
-    if (geteuid() != 0) {
-        return false;
-    }
-    const std::string id = std::to_string(user);
-    return testsupport::runProcess(
-               "/usr/bin/setpriv",
-               {"--reuid=" + id, "--regid=" + id, "--clear-groups", TARVIX_PROGRAM, "--version"})
-               .exitCode == 0;
 }
 
 class MountedLimitsTest : public ProgramTest {
@@ -146,6 +134,29 @@ class MountedLimitsTest : public ProgramTest {
         if (!cgroup_) {
             GTEST_SKIP() << "no memory cgroup hierarchy is mounted";
         }
+    }
+
+    // Why runOn cannot start the program as the user of `limits`, or nothing when it can. Only
+    // root may take another user's id. The check starts the program as runOn does, through
+    // setpriv and then prlimit: setpriv still holds root's capabilities while it starts its
+    // program, prlimit, started as the user, no longer does, so a directory on the program's path
+    // that the user may not enter (a clone in root's home, mode 700) stops only the second start.
+    std::optional<std::string> whyTheProgramCannotRunAsItsUser(const FakeLimits& limits) {
+        if (geteuid() != 0) {
+            return "the program can run as a user of the test's own only when the test runs as "
+                   "root";
+        }
+        const auto result = runOn(limits, {"--version"});
+        if (result.exitCode == 0) {
+            return std::nullopt;
+        }
+        std::string reason = "the program does not start as user " + std::to_string(*limits.user) +
+                             " (exit " + std::to_string(result.exitCode) +
+                             "): " + result.standardError;
+        while (!reason.empty() && reason.back() == '\n') {
+            reason.pop_back();
+        }
+        return reason;
     }
 
     testsupport::ProcessResult runOn(const FakeLimits& limits,

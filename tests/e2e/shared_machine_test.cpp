@@ -124,8 +124,9 @@ class SystemLimitTest : public e2e::MountedLimitsTest,
 // Refused before the first run: nothing printed, no file created, no other file changed.
 TEST_P(SystemLimitTest, RefusesBeforeAnyRunAndNamesTheLimit) {
     const LimitCase& c = GetParam();
-    if (c.limits.user && !e2e::canRunAsAnotherUser(*c.limits.user)) {
-        GTEST_SKIP() << "the program cannot run as a user of the test's own here (takes root)";
+    if (const auto reason =
+            c.limits.user ? whyTheProgramCannotRunAsItsUser(c.limits) : std::nullopt) {
+        GTEST_SKIP() << *reason;
     }
     std::optional<TasksOfAUser> others;
     if (c.otherTasksOfTheUser > 0) {
@@ -231,15 +232,15 @@ TEST_F(WithinLimitsTest, RunsThatFitTheCgroupRunAsUsual) {
 // Exactly as many threads as RLIMIT_NPROC leaves beside the user's 33 other tasks and the
 // program's own (less the run time's): the kernel creates every one of them.
 TEST_F(WithinLimitsTest, ThreadsUpToWhatTheUsersTasksLeaveRunAsUsual) {
-    const uid_t user = e2e::userOfThisTest();
-    if (!e2e::canRunAsAnotherUser(user)) {
-        GTEST_SKIP() << "the program cannot run as a user of the test's own here (takes root)";
+    const FakeLimits limits = processLimitOfAnotherUser("60");
+    if (const auto reason = whyTheProgramCannotRunAsItsUser(limits)) {
+        GTEST_SKIP() << *reason;
     }
-    const TasksOfAUser others(user, 33);
+    const TasksOfAUser others(*limits.user, 33);
     ASSERT_TRUE(others.running()) << "the user's other tasks do not run";
     const std::string threads = std::to_string(60 - 33 - 1 - runTimeTasks);
-    const auto result = runOn(processLimitOfAnotherUser("60"),
-                              {"-n", "1", "-i", "1", "--no-write-to-memory", "-t", threads});
+    const auto result =
+        runOn(limits, {"-n", "1", "-i", "1", "--no-write-to-memory", "-t", threads});
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
 }

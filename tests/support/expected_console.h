@@ -3,7 +3,6 @@
 // and which is therefore compared masked.
 #pragma once
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,7 @@ inline std::string labelField(const std::string& label) {
 
 // Each result line of `output` as "<result>\n": its times and rates differ from run to run.
 inline std::string withResultsMasked(const std::string& output) {
-    static const std::regex resultLine(resultLineShape + "\n");
-    return std::regex_replace(output, resultLine, "<result>\n");
+    return withResultLinesReplaced(output, "<result>\n");
 }
 
 // The console bytes of one run, its result line masked: its label, the status texts,

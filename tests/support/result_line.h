@@ -2,9 +2,11 @@
 // best time, the rate with two decimals (always finite, also for a run shorter than a
 // millisecond), and the hardware runs' failure counts when any attempt failed. The line end is not
 // part of it.
+//
+// The matching is compiled once, in result_line.cpp: std::regex's templates cost seconds in every
+// file that instantiates them, many times that under the sanitizers.
 #pragma once
 
-#include <regex>
 #include <string>
 
 namespace testsupport {
@@ -13,9 +15,9 @@ inline const std::string resultLineShape =
     R"( {0,4}\d+ ms, +\d+\.\d\d MByte/s(\(invalid: \d+, exceeded: \d+\))?)";
 
 // True when `text` is one result line, without its line end.
-inline bool isResultLine(const std::string& text) {
-    static const std::regex shape(resultLineShape);
-    return std::regex_match(text, shape);
-}
+bool isResultLine(const std::string& text);
+
+// `text` with each result line and its line end replaced by `replacement`.
+std::string withResultLinesReplaced(const std::string& text, const std::string& replacement);
 
 }  // namespace testsupport
