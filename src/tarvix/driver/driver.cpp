@@ -99,11 +99,7 @@ void noteNamedRunsLeftOut(const CallPlan& plan) {
 void runThreadCount(std::int32_t threadCount, const CallPlan& plan, CallFiles& files,
                     const RunFinished& finished, RunObserver* observer) {
     for (const RunRow* row : plan.runs) {
-        const RunResult result =
-            row->run(threadCount, plan.run, files.runFile(row->fileName), observer);
-        if (finished) {
-            finished(result);
-        }
+        row->run(threadCount, plan.run, files.runFile(row->fileName), observer, finished);
     }
 }
 

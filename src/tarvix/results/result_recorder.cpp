@@ -106,15 +106,19 @@ void ResultRecorder::add(const RunResult& result) {
 }
 
 void ResultRecorder::update() {
+    // An interruption waits until both files are replaced: neither is left half written, and
+    // both hold the same runs.
+    const platform::DeferredInterruptions interruptionsWait;
     for (const ResultFile* result : {&json_, &csv_}) {
         if (result->file == nullptr || writesOnceAtTheEnd(result->file)) {
             continue;
         }
         const std::string document = result->document(record_, format_);
-        // An interruption waits for the replacement, so the file is never left half written.
-        const platform::DeferredInterruptions interruptionsWait;
         if (!result->file->replaceContents(document.data(),
                                            static_cast<std::int64_t>(document.size()))) {
+            if (!result->file->stillNamed()) {
+                failNameLost(result->name);
+            }
             failWriting(result->name);
         }
     }
