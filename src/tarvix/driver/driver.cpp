@@ -126,7 +126,8 @@ int runProgram(int argc, char** argv) {
     prepareRuns(plan);
     // Every refusal comes before the first run and before any byte of any file changes: the
     // system's limits first, then the files (call_files.h), which are held from here to the end.
-    refuseRunsBeyondLimits(plan.largestThreadCount(), plan.run, platform::systemLimits());
+    refuseRunsBeyondLimits(plan.largestThreadCount(), plan.run, platform::systemLimits(),
+                           recorder.memoryBytesAtMost());
     CallFiles files(plan, {recorder.jsonBytesAtMost(), recorder.csvBytesAtMost()});
     recorder.writeTo(files.jsonFile(), files.csvFile());
     std::optional<ProgressDisplay> progress;
