@@ -12,7 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
+#include <csignal>
+#include <optional>
+
 #include "fake_system.h"
+#include "paused_call.h"
 #include "program_output.h"
 #include "support/process.h"
 
@@ -388,5 +394,195 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-n", "8", "-i", "1"},
                  ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- Another program at work in the directory during the call ---
+
+struct Interference {
+    const char* name;
+    // Shell commands that lay out the directory before the call.
+    const char* layout;
+    std::vector<std::string> arguments;
+    // Right before which call of the program the other program acts (shims/paused_call.cpp).
+    std::string pause;
+    // What it does then, in the directory: shell commands.
+    const char* action;
+    // A signal that follows, or 0.
+    int signal;
+    // How the call ends: its exit code, or 128 + the signal that ended it.
+    int ending;
+    std::string standardError;
+    // Files with the bytes they hold at the end, and files that are not there.
+    std::map<std::string, std::string> contents;
+    std::vector<std::string> absent;
+    // The runs that r.json and r.csv (when asked for) record at the end.
+    std::optional<std::size_t> recordedRuns;
+};
+
+void PrintTo(const Interference& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class InterferenceTest : public e2e::ProgramTest,
+                         public ::testing::WithParamInterface<Interference> {
+  protected:
+    std::size_t benchmarksIn(const char* name) const {
+        const std::string json = testsupport::readFile(file(name));
+        std::size_t count = 0;
+        for (auto at = json.find("\"run_name\""); at != std::string::npos;
+             at = json.find("\"run_name\"", at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+};
+
+// The program sees what another program did to its names and says so, or gives the name its
+// document again; a signal leaves what another program put in the place of an unwritten file.
+TEST_P(InterferenceTest, IsNoticedAndLeavesWhatTheOtherProgramMade) {
+    const Interference& c = GetParam();
+    ASSERT_EQ(testsupport::runProcess("/bin/sh", {"-c", c.layout}, options()).exitCode, 0);
+    e2e::PausedCall call(directory_.path(), {c.arguments, c.pause, {}, false});
+    ASSERT_TRUE(call.reached()) << "the call never came to " << c.pause << ": "
+                                << call.standardError();
+    ASSERT_EQ(testsupport::runProcess("/bin/sh", {"-c", c.action}, options()).exitCode, 0);
+    if (c.signal != 0) {
+        call.signal(c.signal);
+    }
+    const int status = call.status();
+    const int ending = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+
+    EXPECT_EQ(ending, c.ending);
+    EXPECT_EQ(call.standardError(), c.standardError);
+    for (const auto& [name, bytes] : c.contents) {
+        EXPECT_EQ(testsupport::readFile(file(name)), bytes) << name;
+    }
+    for (const std::string& name : c.absent) {
+        EXPECT_FALSE(fs::exists(file(name))) << name;
+    }
+    if (c.recordedRuns) {
+        EXPECT_EQ(benchmarksIn("r.json"), *c.recordedRuns);
+    }
+}
+
+const std::vector<std::string> twoRunsWithJson{"-n",           "1",       "-i",     "1",
+                                               "--generators", "mwc,mcg", "--json", "r.json"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Others, InterferenceTest,
+    ::testing::Values(
+        // The document of the second run gets the name again.
+        Interference{"RemovesTheResultFileAfterTheFirstRun",
+                     "true",
+                     twoRunsWithJson,
+                     "write|r.json.tarvix-|3",
+                     "rm r.json",
+                     0,
+                     0,
+                     "",
+                     {},
+                     {},
+                     2},
+        Interference{"PutsItsOwnFileInThePlaceOfTheResultFile",
+                     "true",
+                     twoRunsWithJson,
+                     "write|r.json.tarvix-|2",
+                     "echo theirs >theirs && mv theirs r.json",
+                     0,
+                     1,
+                     "FEHLER: r.json wurde während des Aufrufs entfernt oder durch eine andere "
+                     "Datei ersetzt.\n",
+                     {{"r.json", "theirs\n"}},
+                     {"mcg.dat"},
+                     std::nullopt},
+        // The values are lost to the user; the record never names them.
+        Interference{"RemovesARunFileDuringItsRun",
+                     "true",
+                     twoRunsWithJson,
+                     "pthread_setaffinity_np||1",
+                     "rm mwc.dat",
+                     0,
+                     1,
+                     "FEHLER: mwc.dat wurde während des Aufrufs entfernt oder durch eine andere "
+                     "Datei ersetzt.\n",
+                     {},
+                     {"mwc.dat", "mcg.dat"},
+                     0},
+        Interference{"PutsItsOwnFileInThePlaceOfARunFile",
+                     "true",
+                     twoRunsWithJson,
+                     "write|mwc.dat|1",
+                     "echo theirs >theirs && mv theirs mwc.dat",
+                     0,
+                     1,
+                     "FEHLER: mwc.dat wurde während des Aufrufs entfernt oder durch eine andere "
+                     "Datei ersetzt.\n",
+                     {{"mwc.dat", "theirs\n"}},
+                     {"mcg.dat"},
+                     0},
+        // The program made mcg.dat and has not written it; the file that took its name is the
+        // other program's.
+        Interference{"RenamesItsFileOverAnUnwrittenOneBeforeASignal",
+                     "true",
+                     twoRunsWithJson,
+                     "pthread_setaffinity_np||1",
+                     "echo theirs >theirs && mv theirs mcg.dat",
+                     SIGTERM,
+                     128 + SIGTERM,
+                     "",
+                     {{"mcg.dat", "theirs\n"}},
+                     {"mwc.dat"},
+                     0},
+        // Ctrl-C in the run of the system's random source, in a fresh directory: the file it made
+        // and never wrote goes.
+        Interference{"InterruptsTheGetrandomRun",
+                     "true",
+                     {"-n", "1", "-i", "1", "--generators", "getrandom"},
+                     "pthread_setaffinity_np||1",
+                     "true",
+                     SIGINT,
+                     128 + SIGINT,
+                     "",
+                     {},
+                     {"getrandom.dat"},
+                     std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using LeftoverTest = e2e::ProgramTest;
+
+// A call killed while it replaced its result file left the replacement beside it, and a run file
+// it made but never wrote; the next call in the directory removes both, and leaves what is not
+// provably a killed call's: an empty file without the mark, a replacement of a process that
+// exists.
+TEST_F(LeftoverTest, OfAKilledCallAreRemovedByTheNextOne) {
+    ASSERT_EQ(testsupport::runProcess(
+                  "/bin/sh", {"-c", ": >mt.dat && echo in-use >r.json.tarvix-1-0"}, options())
+                  .exitCode,
+              0);
+    {
+        e2e::PausedCall killed(directory_.path(),
+                               {twoRunsWithJson, "write|r.json.tarvix-|2", {}, false});
+        ASSERT_TRUE(killed.reached()) << killed.standardError();
+        killed.signal(SIGKILL);
+        killed.status();
+    }
+    std::vector<std::string> leftovers;
+    for (const auto& entry : fs::directory_iterator(directory_.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".tarvix-") != std::string::npos && name != "r.json.tarvix-1-0") {
+            leftovers.push_back(name);
+        }
+    }
+    ASSERT_EQ(leftovers.size(), 1u) << "the replacement that was being written";
+    ASSERT_TRUE(fs::exists(file("mcg.dat"))) << "the file made before the first run";
+
+    const auto next = run({"-n", "1", "-i", "1", "--generators", "mwc", "--json", "r.json"});
+
+    EXPECT_EQ(next.exitCode, 0) << next.standardError;
+    EXPECT_FALSE(fs::exists(file(leftovers[0])));
+    EXPECT_FALSE(fs::exists(file("mcg.dat")));
+    EXPECT_EQ(testsupport::readFile(file("mt.dat")), "");
+    EXPECT_EQ(testsupport::readFile(file("r.json.tarvix-1-0")), "in-use\n");
+    EXPECT_EQ(fs::file_size(file("mwc.dat")), oneMByte);
+}
 
 }  // namespace

@@ -225,7 +225,8 @@ class StoppedCall : public InterruptedCall, public ::testing::WithParamInterface
         testsupport::TemporaryDirectory findings;
         const std::string verdict = (findings.path() / "v.json").string();
         if (!fs::exists(file("r.json"))) {
-            return fs::exists(file("r.csv")) ? "r.csv without r.json" : "";
+            // Nothing recorded: no run has written its file, and every file made is gone.
+            return e2e::entriesIn(directory_.path()) == 0 ? "" : "files without r.json";
         }
         const auto verify = testsupport::runProcess(TARVIX_VERIFY_PROGRAM,
                                                     {"--json", verdict, "r.json"}, options());
