@@ -192,6 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--no-write", "--csv", "/dev/stderr"},
                     "FEHLER: --csv /dev/stderr ist dieselbe Datei wie die Standardfehlerausgabe.",
                     true},
+        // The program never reads standard input, but would overwrite the file it comes from.
+        RefusedCall{"JsonIntoTheRedirectedStandardInput",
+                    "echo input >p.txt",
+                    "<p.txt",
+                    {"--no-write", "--json", "/dev/stdin"},
+                    "FEHLER: --json /dev/stdin ist dieselbe Datei wie die Standardeingabe."},
         RefusedCall{"RunFileThatIsTheStandardOutput",
                     "echo old >mwc.dat",
                     ">>mwc.dat",
@@ -278,6 +284,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- A file system without room ---
 
+enum class SmallFileSystem {
+    tmpfsOf4MiB,
+    // 16 MiB, half of them reserved for root, who may write them: a caller's room is the other
+    // half, less what the file system keeps for itself.
+    ext4HalfReserved
+};
+
 struct RoomCase {
     const char* name;
     // Shell commands that lay out the small file system before the call.
@@ -285,23 +298,40 @@ struct RoomCase {
     std::vector<std::string> arguments;
     // Empty: the call runs.
     std::string line;
+    SmallFileSystem fileSystem = SmallFileSystem::tmpfsOf4MiB;
 };
 
 void PrintTo(const RoomCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-// The program's directory is a file system of 4 MiB of its own: a tmpfs mounted over it in a
-// mount namespace of the program's own, which nobody else sees.
+// The program's directory is a file system of its own: a tmpfs of 4 MiB, or an ext4 image with
+// reserved blocks, mounted over it in a mount namespace of the program's own, which nobody else
+// sees.
 class SmallFileSystemTest : public e2e::ProgramTest,
                             public ::testing::WithParamInterface<RoomCase> {
   protected:
     void SetUp() override {
         if (!fs::exists(unshare) ||
             testsupport::runProcess(unshare, {"--mount", "/bin/true"}).exitCode != 0) {
-            GTEST_SKIP() << "unshare --mount is refused here: no way to mount a small file "
-                            "system for the program alone";
+            GTEST_SKIP() << "needs unshare --mount, which is refused here: no way to mount a "
+                            "small file system for the program alone";
         }
+        if (GetParam().fileSystem == SmallFileSystem::ext4HalfReserved &&
+            (geteuid() != 0 || !fs::exists("/dev/loop-control") || !fs::exists(mkfs))) {
+            GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to mount an ext4 image with "
+                            "reserved blocks";
+        }
+    }
+
+    // The shell command that mounts the case's file system on "$1".
+    std::string mountCommand() const {
+        if (GetParam().fileSystem == SmallFileSystem::tmpfsOf4MiB) {
+            return "mount -t tmpfs -o size=4m tmpfs \"$1\"";
+        }
+        const std::string image = (image_.path() / "ext4").string();
+        return "truncate -s 16M " + image + " && " + mkfs + " -q -F -O ^has_journal -m 50 " +
+               image + " && mount -o loop " + image + " \"$1\"";
     }
 
     struct Outcome {
@@ -314,13 +344,13 @@ class SmallFileSystemTest : public e2e::ProgramTest,
     // after the program's call.
     Outcome runOnSmallFileSystem(const char* layout, const std::vector<std::string>& arguments) {
         const std::string script =
-            "mount -t tmpfs -o size=4m tmpfs \"$1\" && cd \"$1\" && sh -c \"$2\" || exit 125\n"
-            "shift 2\n"
+            "eval \"$3\" && cd \"$1\" && sh -c \"$2\" || exit 125\n"
+            "shift 3\n"
             "list() { for f in *; do [ -e \"$f\" ] && stat -c '%n %s' \"$f\"; done; }\n"
             "list; echo '-- program'; \"$@\"; code=$?; echo '-- after'; list; exit $code";
-        std::vector<std::string> words{"--mount", "/bin/sh",     "-c",
-                                       script,    "sh",          directory_.path().string(),
-                                       layout,    TARVIX_PROGRAM};
+        std::vector<std::string> words{"--mount", "/bin/sh",      "-c",
+                                       script,    "sh",           directory_.path().string(),
+                                       layout,    mountCommand(), TARVIX_PROGRAM};
         words.insert(words.end(), arguments.begin(), arguments.end());
         testsupport::ProcessOptions options = this->options();
         options.workingDirectory.clear();
@@ -338,6 +368,8 @@ class SmallFileSystemTest : public e2e::ProgramTest,
     }
 
     static constexpr const char* unshare = "/usr/bin/unshare";
+    static constexpr const char* mkfs = "/usr/sbin/mkfs.ext4";
+    testsupport::TemporaryDirectory image_;
 };
 
 // Refused before the first run, with the figures, when the call's files would not fit; the files
@@ -392,7 +424,44 @@ INSTANTIATE_TEST_SUITE_P(
         RoomCase{"DevicesNeedNoRoom",
                  "for f in mwc.dat mcg.dat mt.dat; do ln -s /dev/null $f; done",
                  {"-n", "8", "-i", "1"},
-                 ""}),
+                 ""},
+        // Appended to, a file keeps every run: 1 + 2 MByte for each of the three.
+        RoomCase{"AnAppendedFileNeedsAllItsRuns",
+                 "true",
+                 {"-n", "1", "-i", "1", "-t", "1", "-t", "2", "--append"},
+                 "FEHLER: Die Dateien auf dem Dateisystem von mwc.dat brauchen 9 MByte, frei sind "
+                 "4 MByte."},
+        RoomCase{"ANeedEqualToTheRoomRuns",
+                 "true",
+                 {"-n", "2", "-i", "1", "--generators", "mwc,mcg"},
+                 ""},
+        // The widest document of these runs takes between 1.5 and 1.7 MiB: the old one and the
+        // new one do not fit into 2 MiB side by side.
+        RoomCase{"AResultFileNeedsTwiceItsDocument",
+                 "head -c 2097152 /dev/zero >filler",
+                 {"-n", "1", "-i", "1", "--no-write", "--generators", "mt", "-t", "40", "-t", "41",
+                  "--json", "r.json"},
+                 "FEHLER: Die Dateien auf dem Dateisystem von --json r.json brauchen 4 MByte, "
+                 "frei sind 2 MByte."},
+        // What a file holds is counted in the blocks it takes, 512 bytes each: a file of 4 MiB
+        // without blocks frees none, one of 256 KiB frees its 256 KiB.
+        RoomCase{"ASparseFileFreesNoRoom",
+                 "truncate -s 4M mwc.dat && head -c 1048576 /dev/zero >filler",
+                 {"-n", "4", "-i", "1", "--generators", "mwc"},
+                 "FEHLER: Die Dateien auf dem Dateisystem von mwc.dat brauchen 4 MByte, frei sind "
+                 "3 MByte."},
+        RoomCase{"AFileFreesTheBlocksItTakes",
+                 "head -c 262144 /dev/urandom >mwc.dat && head -c 262144 /dev/zero >filler",
+                 {"-n", "4", "-i", "1", "--generators", "mwc"},
+                 "FEHLER: Die Dateien auf dem Dateisystem von mwc.dat brauchen 4 MByte, frei sind "
+                 "3 MByte."},
+        // The blocks reserved for root are no room for the call, whoever the caller is.
+        RoomCase{"TheReservedBlocksAreNoRoom",
+                 "true",
+                 {"-n", "3", "-i", "1"},
+                 "FEHLER: Die Dateien auf dem Dateisystem von mwc.dat brauchen 9 MByte, frei sind "
+                 "6 MByte.",
+                 SmallFileSystem::ext4HalfReserved}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Another program at work in the directory during the call ---

@@ -44,8 +44,10 @@ TEST(OutputFileDevices, AWriteThatTheDeviceRefusesFailsTheClose) {
     EXPECT_FALSE(file.closeAndConfirmWrites());
 }
 
-// The user that the cases below make the owner of links and directories that are not root's.
+// The user that the cases below make the owner of links and directories that are not root's,
+// and a group of another number: an owner's user id told from its group id.
 constexpr uid_t otherUser = 65534;
+constexpr gid_t otherGroup = 12345;
 
 enum class Owner { caller, otherUser };
 
@@ -81,10 +83,10 @@ TEST_P(OutputFileLinks, AreFollowedOnlyWhenTheCallerOrTheDirectorysOwnerMadeThem
     const fs::path link = shared / "mwc.dat";
     fs::create_symlink(callersFile, link);
     if (c.linkOwner == Owner::otherUser) {
-        ASSERT_EQ(lchown(link.c_str(), otherUser, otherUser), 0);
+        ASSERT_EQ(lchown(link.c_str(), otherUser, otherGroup), 0);
     }
     if (c.directoryOwner == Owner::otherUser) {
-        ASSERT_EQ(chown(shared.c_str(), otherUser, otherUser), 0);
+        ASSERT_EQ(chown(shared.c_str(), otherUser, otherGroup), 0);
     }
     ASSERT_EQ(chmod(shared.c_str(), c.directoryMode), 0);
 
@@ -140,15 +142,16 @@ TEST_F(OutputFileReplacement, GoesBesideTheFileALinkLeadsTo) {
     EXPECT_EQ(std::distance(fs::directory_iterator(file("results")), fs::directory_iterator()), 1);
 }
 
-// The replacement keeps the file's access rights, whatever the process's umask says.
+// The replacement keeps the file's access rights, whatever the process's umask says: rights
+// that the replacement, made for its owner alone, does not have from the start.
 TEST_F(OutputFileReplacement, KeepsTheFilesAccessRights) {
     testsupport::writeFile(file("r.csv"), "old");
-    fs::permissions(file("r.csv"), fs::perms::owner_read | fs::perms::owner_write);
+    const fs::perms rights = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(file("r.csv"), rights);
     OutputFile output;
     ASSERT_EQ(output.hold(file("r.csv").string(), false), Result::opened);
     replace(output, "new");
-    EXPECT_EQ(fs::status(file("r.csv")).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(file("r.csv")).permissions(), rights);
 }
 
 // A file of two names, which a replacement would split, is rewritten in place: both names show
