@@ -154,18 +154,6 @@ TEST_F(OutputFileReplacement, KeepsTheFilesAccessRights) {
     EXPECT_EQ(fs::status(file("r.csv")).permissions(), rights);
 }
 
-// A file of two names, which a replacement would split, is rewritten in place: both names show
-// the new content.
-TEST_F(OutputFileReplacement, RewritesAFileOfTwoNamesInPlace) {
-    testsupport::writeFile(file("r.json"), "an old document, longer than the new one");
-    fs::create_hard_link(file("r.json"), file("second-name.json"));
-    OutputFile output;
-    ASSERT_EQ(output.hold(file("r.json").string(), false), Result::opened);
-    replace(output, "new");
-    EXPECT_EQ(testsupport::readFile(file("r.json")), "new");
-    EXPECT_EQ(testsupport::readFile(file("second-name.json")), "new");
-}
-
 // Where the caller may not put a file in the name's place, the file is rewritten in place: a
 // directory without write permission for it, or a sticky one where the file is another user's.
 // Root may do both, so the caller here is another user (or, without root, the test itself, which

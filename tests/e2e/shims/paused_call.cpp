@@ -10,6 +10,8 @@
 //                                  byte from R, and makes the call
 //     TARVIX_FAILING_CLOSE="TEXT"  every close of a file whose name holds TEXT closes it and
 //                                  reports EIO, as a file system may when it writes back late
+//     TARVIX_WRITE_TALLY="TEXT|PATH"  every write to a file whose name holds TEXT adds a line
+//                                  with its byte count to the file PATH
 //
 // A signal that the program does not hold back ends the wait, as it would end the call that the
 // wait stands before; one that the program holds back finds the call made once the wait is over.
@@ -126,10 +128,31 @@ int ftruncate(int descriptor, off_t length) {
     return call(descriptor, length);
 }
 
+// Adds a line with `count` to the tally when the file of `descriptor` is one it counts.
+static void tally(int descriptor, ssize_t count) {
+    static const char* spec = std::getenv("TARVIX_WRITE_TALLY");
+    const char* bar = spec != nullptr ? std::strchr(spec, '|') : nullptr;
+    if (bar == nullptr || count <= 0 ||
+        !holds(nameOfDescriptor(descriptor).c_str(), std::string(spec, bar))) {
+        return;
+    }
+    static const auto call = real<Write>("write");
+    static const auto open = real<int (*)(const char*, int, ...)>("open");
+    static const auto close = real<int (*)(int)>("close");
+    const int file = open(bar + 1, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const std::string line = std::to_string(count) + "\n";
+    if (file >= 0) {
+        call(file, line.data(), line.size());
+        close(file);
+    }
+}
+
 ssize_t write(int descriptor, const void* bytes, size_t count) {
     pauseAtDescriptor("write", descriptor);
     static const auto call = real<Write>("write");
-    return call(descriptor, bytes, count);
+    const ssize_t written = call(descriptor, bytes, count);
+    tally(descriptor, written);
+    return written;
 }
 
 int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
