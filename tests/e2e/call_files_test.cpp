@@ -242,7 +242,7 @@ class ForeignLinkTest : public e2e::ProgramTest, public ::testing::WithParamInte
 TEST_P(ForeignLinkTest, IsNotFollowedAndTheCallersFileKeepsItsBytes) {
     const LinkCase& c = GetParam();
     if (c.refused && geteuid() != 0) {
-        GTEST_SKIP() << "only root can give a link to another user";
+        GTEST_SKIP() << "needs root: only root can give a link to another user";
     }
     testsupport::TemporaryDirectory elsewhere;
     const fs::path callersFile = elsewhere.path() / "shadow";

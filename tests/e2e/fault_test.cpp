@@ -128,8 +128,8 @@ class ReadOnlyDirectoryTest : public e2e::ProgramTest {
 
 TEST_F(ReadOnlyDirectoryTest, FirstFileThatCannotBeCreatedEndsTheProgram) {
     if (geteuid() == 0 && !canMountReadOnly()) {
-        GTEST_SKIP() << "running as root without the right to mount: no way to make the "
-                        "directory read-only for this process";
+        GTEST_SKIP() << "needs unshare --mount, which root may not use here: no way to "
+                        "make the directory read-only for this process";
     }
     const auto result = runInReadOnlyDirectory({"-n", "1", "-i", "1"});
     ASSERT_NE(result.exitCode, 125) << "the read-only bind mount failed: " << result.standardError;

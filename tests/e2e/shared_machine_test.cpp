@@ -127,7 +127,7 @@ class SystemLimitTest : public e2e::FakeSystemTest,
 TEST_P(SystemLimitTest, RefusesBeforeAnyRunAndNamesTheLimit) {
     const LimitCase& c = GetParam();
     if (c.limits.user && !e2e::canRunAsAnotherUser(*c.limits.user)) {
-        GTEST_SKIP() << "the program cannot run as a user of the test's own here (takes root)";
+        GTEST_SKIP() << "needs root: only root can run the program as a user of the test's own";
     }
     std::optional<TasksOfAUser> others;
     if (c.otherTasksOfTheUser > 0) {
@@ -251,7 +251,7 @@ TEST_F(WithinLimitsTest, RunsThatFitTheCgroupRunAsUsual) {
 TEST_F(WithinLimitsTest, ThreadsUpToWhatTheUsersTasksLeaveRunAsUsual) {
     const uid_t user = e2e::userOfThisTest();
     if (!e2e::canRunAsAnotherUser(user)) {
-        GTEST_SKIP() << "the program cannot run as a user of the test's own here (takes root)";
+        GTEST_SKIP() << "needs root: only root can run the program as a user of the test's own";
     }
     const TasksOfAUser others(user, 33);
     ASSERT_TRUE(others.running()) << "the user's other tasks do not run";
@@ -265,7 +265,7 @@ TEST_F(WithinLimitsTest, ThreadsUpToWhatTheUsersTasksLeaveRunAsUsual) {
 // The kernel does not bind root by RLIMIT_NPROC, so neither does the program.
 TEST_F(WithinLimitsTest, RootRunsMoreThreadsThanTheProcessLimit) {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "runs as root only";
+        GTEST_SKIP() << "needs root: the case is what root may do";
     }
     const auto result =
         runOn(processLimitOf("4"), {"-n", "1", "-i", "1", "--no-write-to-memory", "-t", "8"});

@@ -73,7 +73,7 @@ TEST_P(OutputFileLinks, AreFollowedOnlyWhenTheCallerOrTheDirectorysOwnerMadeThem
     const bool someoneElse =
         c.directoryOwner == Owner::otherUser || c.linkOwner == Owner::otherUser;
     if (someoneElse && geteuid() != 0) {
-        GTEST_SKIP() << "only root can give a link or a directory to another user";
+        GTEST_SKIP() << "needs root: only root can give a link or a directory to another user";
     }
     testsupport::TemporaryDirectory top;
     const fs::path shared = top.path() / "shared";
@@ -164,7 +164,7 @@ class OutputFileInPlace : public OutputFileReplacement,
 TEST_P(OutputFileInPlace, RewritesWhereNoFileCanTakeTheNamesPlace) {
     const bool sticky = (GetParam() & S_ISVTX) != 0;
     if (sticky && geteuid() != 0) {
-        GTEST_SKIP() << "only root can leave a file of another user in the directory";
+        GTEST_SKIP() << "needs root: only root can leave a file of another user in the directory";
     }
     testsupport::writeFile(file("r.json"), "an old document, longer than the new one");
     fs::permissions(file("r.json"), fs::perms::all);
