@@ -565,9 +565,10 @@ INSTANTIATE_TEST_SUITE_P(
                      2},
         // A file of two names is written in place; once one of them is gone, the document would
         // reach the other name alone.
+        // The call ends at the next document, before the third run.
         Interference{"RemovesOneNameOfAResultFileOfTwo",
                      "echo old >r.json && ln r.json second.json",
-                     twoRunsWithJson,
+                     {"-n", "1", "-i", "1", "--generators", "mwc,mcg,mt", "--json", "r.json"},
                      "ftruncate|mcg.dat|1",
                      "rm r.json",
                      0,
@@ -575,7 +576,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "FEHLER: r.json wurde während des Aufrufs entfernt oder durch eine andere "
                      "Datei ersetzt.\n",
                      {},
-                     {"r.json"},
+                     {"r.json", "mt.dat"},
                      std::nullopt},
         Interference{"PutsItsOwnFileInThePlaceOfTheResultFile",
                      "true",
@@ -675,6 +676,7 @@ TEST_F(LeftoverTest, OfAKilledCallAreRemovedByTheNextOne) {
     EXPECT_EQ(next.exitCode, 0) << next.standardError;
     EXPECT_FALSE(fs::exists(file(leftovers[0])));
     EXPECT_FALSE(fs::exists(file("mcg.dat")));
+    ASSERT_TRUE(fs::exists(file("mt.dat")));
     EXPECT_EQ(testsupport::readFile(file("mt.dat")), "");
     EXPECT_EQ(testsupport::readFile(file("r.json.tarvix-1-0")), "in-use\n");
     EXPECT_EQ(fs::file_size(file("mwc.dat")), oneMByte);

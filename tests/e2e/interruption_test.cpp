@@ -296,6 +296,11 @@ INSTANTIATE_TEST_SUITE_P(
         StopPoint{"WritingTheFirstFile", oneCount, "write|mwc.dat|1", SIGTERM},
         StopPoint{"ReplacingTheJsonAfterTheFirstRun", oneCount, "renameat|r.json|2", SIGTERM},
         StopPoint{"BetweenJsonAndCsvAfterTheFirstRun", oneCount, "renameat|r.csv|2", SIGINT},
+        // The Dummy Byte run writes no file: nothing but the replacement holds the signal back.
+        StopPoint{"ReplacingTheJsonAfterARunWithoutAFile",
+                  {"-n", "1", "-i", "1", "--json", "r.json", "--csv", "r.csv"},
+                  "renameat|r.json|2",
+                  SIGTERM},
         StopPoint{"BeforeTheSecondWarmUp", oneCount, "pthread_create||2", SIGTERM},
         StopPoint{"WritingTheLastFile", oneCount, "write|mcg.dat|1", SIGHUP},
         StopPoint{"GivingTheCsvItsRights", oneCount, "fchmod|r.csv.tarvix-|3", SIGTERM},

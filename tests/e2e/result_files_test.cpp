@@ -181,18 +181,18 @@ TEST_F(ResultFiles, AreWrittenWithinRunsPlusOneTimesTheirLastDocument) {
     for (std::size_t count = 0; count < runs / 2; ++count) {
         arguments.insert(arguments.end(), {"-t", "1"});
     }
-    for (const char* name : {"r.json", "r.csv"}) {
-        const std::filesystem::path tally = tallies.path() / name;
-        e2e::PausedCall call(
-            directory_.path(),
-            {arguments,
-             "",
-             {{"TARVIX_WRITE_TALLY", std::string(name) + ".tarvix-|" + tally.string()}},
-             false});
-        ASSERT_EQ(call.status(), 0) << call.standardError();
+    const std::filesystem::path tally = tallies.path() / "writes";
+    e2e::PausedCall call(
+        directory_.path(),
+        {arguments, "", {{"TARVIX_WRITE_TALLY", ".tarvix-|" + tally.string()}}, false});
+    ASSERT_EQ(call.status(), 0) << call.standardError();
+    for (const std::string name : {"r.json", "r.csv"}) {
         std::size_t written = 0;
         for (const std::string& line : testsupport::linesOf(testsupport::readFile(tally))) {
-            written += std::stoul(line);
+            const auto blank = line.find(' ');
+            if (line.find("/" + name + ".tarvix-", blank) != std::string::npos) {
+                written += std::stoul(line.substr(0, blank));
+            }
         }
         const std::size_t last = std::filesystem::file_size(file(name));
         EXPECT_GT(written, runs * last / 2) << name;

@@ -11,7 +11,7 @@
 //     TARVIX_FAILING_CLOSE="TEXT"  every close of a file whose name holds TEXT closes it and
 //                                  reports EIO, as a file system may when it writes back late
 //     TARVIX_WRITE_TALLY="TEXT|PATH"  every write to a file whose name holds TEXT adds a line
-//                                  with its byte count to the file PATH
+//                                  with its byte count and the file's name to the file PATH
 //
 // A signal that the program does not hold back ends the wait, as it would end the call that the
 // wait stands before; one that the program holds back finds the call made once the wait is over.
@@ -132,15 +132,18 @@ int ftruncate(int descriptor, off_t length) {
 static void tally(int descriptor, ssize_t count) {
     static const char* spec = std::getenv("TARVIX_WRITE_TALLY");
     const char* bar = spec != nullptr ? std::strchr(spec, '|') : nullptr;
-    if (bar == nullptr || count <= 0 ||
-        !holds(nameOfDescriptor(descriptor).c_str(), std::string(spec, bar))) {
+    if (bar == nullptr || count <= 0) {
+        return;
+    }
+    const std::string name = nameOfDescriptor(descriptor);
+    if (!holds(name.c_str(), std::string(spec, bar))) {
         return;
     }
     static const auto call = real<Write>("write");
     static const auto open = real<int (*)(const char*, int, ...)>("open");
     static const auto close = real<int (*)(int)>("close");
     const int file = open(bar + 1, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    const std::string line = std::to_string(count) + "\n";
+    const std::string line = std::to_string(count) + " " + name + "\n";
     if (file >= 0) {
         call(file, line.data(), line.size());
         close(file);
