@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -430,12 +431,13 @@ void OutputFile::removeLeftoverReplacements() const {
         }
         const std::string_view rest = found.substr(prefix.size());
         const auto dash = rest.find('-');
-        const std::string process(rest.substr(0, dash));
+        pid_t process = 0;
+        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), process);
         const bool shaped =
-            dash != std::string_view::npos && dash > 0 && dash + 1 < rest.size() &&
-            process.find_first_not_of("0123456789") == std::string::npos &&
+            dash != std::string_view::npos && error == std::errc() && process > 0 &&
+            end == rest.data() + dash && dash + 1 < rest.size() &&
             rest.substr(dash + 1).find_first_not_of("0123456789") == std::string_view::npos;
-        if (!shaped || !processIsGone(static_cast<pid_t>(std::atol(process.c_str())))) {
+        if (!shaped || !processIsGone(process)) {
             continue;
         }
         removeIfLeftover(system_.replacementDirectory, entry->d_name,
