@@ -15,8 +15,8 @@ namespace platform {
 // three signals blocked, so that they reach the main thread alone.
 void handleInterruptions();
 
-// While one lives, an interruption waits; one that came meanwhile takes effect when it ends.
-// Used on the main thread, around work that must not be cut short.
+// While one lives, an interruption waits; one that came meanwhile takes effect when the
+// outermost of them ends. Used on the main thread, around work that must not be cut short.
 class DeferredInterruptions {
   public:
     DeferredInterruptions();

@@ -8,6 +8,8 @@
 namespace platform {
 namespace {
 std::mutex updateUnderWay;
+// Scopes nest on the main thread; the outermost holds the lock.
+int deferrals = 0;
 
 // The system calls it on a thread of its own. It never gives the update back: the process ends.
 BOOL WINAPI endInterruptedProgram(DWORD event) {
@@ -26,11 +28,15 @@ void handleInterruptions() {
 }
 
 DeferredInterruptions::DeferredInterruptions() {
-    updateUnderWay.lock();
+    if (deferrals++ == 0) {
+        updateUnderWay.lock();
+    }
 }
 
 DeferredInterruptions::~DeferredInterruptions() {
-    updateUnderWay.unlock();
+    if (--deferrals == 0) {
+        updateUnderWay.unlock();
+    }
 }
 
 }  // namespace platform

@@ -25,6 +25,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 
 void OutputFile::moveFrom(OutputFile& other) noexcept {
     system_ = std::exchange(other.system_, {});
+    name_ = std::exchange(other.name_, {});
     regular_ = std::exchange(other.regular_, false);
     append_ = std::exchange(other.append_, false);
     failed_ = std::exchange(other.failed_, false);
@@ -43,6 +44,7 @@ OutputFile::OpenResult OutputFile::hold(const std::string& name, bool append) {
     failed_ = false;
     append_ = append;
     replaceable_ = true;
+    name_ = name;
     return openAndLock(name);
 }
 
@@ -80,15 +82,22 @@ bool OutputFile::replaceContents(const void* data, std::int64_t bytes) {
     if (replaceable_ && replaceBesideIt(data, bytes)) {
         return true;
     }
-    // A failed write beside the file leaves the name as it was and is reported as such.
-    if (replaceable_) {
+    // A failed write beside the file leaves the name as it was and is reported as such. In place
+    // only the file that the name still leads to is written: a nameless one would take the
+    // document where no one finds it, another program's would lose its own.
+    if (replaceable_ || !stillNamed()) {
         return false;
     }
     return rewriteInPlace(data, bytes);
 }
 
+bool OutputFile::stillNamed() const {
+    return !isRegularFile() || regularFileIdentity(name_) == identity();
+}
+
 void OutputFile::keepOnEarlyEnd() {
     withdrawFromRemoval(std::exchange(removalSlot_, -1));
+    dropCreatorMark();
 }
 
 std::string OutputFile::nextReplacementSuffix(std::uint64_t processId) {

@@ -14,12 +14,14 @@
 //
 // A file that this process created and has not used yet is removed again when the program ends
 // early (removeUnusedCreatedFiles), so that a call that ends before its runs leaves no empty files
-// behind.
+// behind. On Linux such a file also carries a mark with the creator's process until it is used,
+// so that a later call can tell the files that a killed process left (removeLeftovers).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -84,14 +86,20 @@ class OutputFile {
     // bytes go to a new file beside it, which takes the lock and then the file's name, so that
     // the name always holds either the old content or the new one, never a part. Where no file
     // can be made beside it (a directory without write permission, a file of several names) the
-    // bytes are written over the old content in place. Anything else (a device, a pipe) gets
-    // the bytes written to it. False when a write fails; the name keeps its old content then,
-    // unless it is written in place.
+    // bytes are written over the old content in place. A name that another program has removed
+    // gets the new file again; one that another program has given to a file of its own is left
+    // to it, and the replacement fails (stillNamed tells the two failures apart). Anything else
+    // (a device, a pipe) gets the bytes written to it. False when a write fails; the name keeps
+    // its old content then, unless it is written in place.
     bool replaceContents(const void* data, std::int64_t bytes);
 
     // Writes all `bytes`; false when the system refuses any of them. After a failure every
     // further write fails too.
     bool write(const void* data, std::int64_t bytes);
+
+    // Whether the name that the file was opened by still leads to it: false once another program
+    // has removed the name or given it to another file. Always true for a device or a pipe.
+    bool stillNamed() const;
 
     // Closes the file, which releases its lock; from then on the file stays, even when the
     // program ends early. True when every write and the close succeeded.
@@ -113,6 +121,8 @@ class OutputFile {
         // file (the link's target, for a name that is a link) and the file's name in it.
         int replacementDirectory = -1;
         std::string replacementEntry;
+        // Whether the file carries the mark of a creator that has not used it yet.
+        bool marked = false;
     };
 #endif
 
@@ -133,10 +143,21 @@ class OutputFile {
     void moveFrom(OutputFile& other) noexcept;
     // The file is used from now on: it stays when the program ends early.
     void keepOnEarlyEnd();
+    // The file was made by this process: it goes again when the program ends early, and until it
+    // is used it carries its creator's mark where the system keeps one.
+    void enterCreatedFile();
+    void dropCreatorMark();
     bool rewriteInPlace(const void* data, std::int64_t bytes);
     bool replaceBesideIt(const void* data, std::int64_t bytes);
 
+#ifndef _WIN32
+    // Removes, beside the file, the replacements that a process which no longer exists left.
+    void removeLeftoverReplacements() const;
+#endif
+
     SystemParts system_;
+    // The name as the caller gave it.
+    std::string name_;
     bool regular_ = false;
     bool append_ = false;
     bool failed_ = false;
@@ -150,8 +171,9 @@ class OutputFile {
 // leads to nothing or to something other than a regular file.
 std::optional<FileIdentity> regularFileIdentity(const std::string& name);
 
-// The identities of the regular files behind standard output and standard error; none for a
+// The identities of the regular files behind standard input, output and error; none for a
 // stream that is a terminal, a pipe or a device.
+std::optional<FileIdentity> standardInputFile();
 std::optional<FileIdentity> standardOutputFile();
 std::optional<FileIdentity> standardErrorFile();
 
@@ -159,5 +181,11 @@ std::optional<FileIdentity> standardErrorFile();
 // (neither startWriting, replaceContents nor closeAndConfirmWrites), provided the name still leads
 // to that file. On Linux it is safe to call from a signal handler.
 void removeUnusedCreatedFiles();
+
+// Removes the files named `names` in `directory` that a process of this program created and
+// never used before it ended without removing them (killed, say): only files that still carry
+// the creator's mark, hold no byte, belong to the caller, are locked by no one and whose creator
+// no longer exists. Nothing where the system keeps no marks.
+void removeLeftovers(const std::string& directory, const std::vector<std::string>& names);
 
 }  // namespace platform

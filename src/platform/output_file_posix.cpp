@@ -1,16 +1,23 @@
 #include "platform/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/file_writes.h"
+#include "platform/interruptions.h"
 #include "platform/removal_registry.h"
 #include "platform/whole_transfer.h"
 
@@ -70,19 +77,23 @@ struct Opening {
     bool created = false;
 };
 
-// The entry `entry` of `directory`, opened for writing: created when it is missing, followed when
-// it is a link that the rule in output_file.h trusts.
-Opening openEntry(int directory, const std::string& entry, int flags) {
-    const char* name = entry.c_str();
-    int descriptor = retryingInterrupted(
-        [&] { return openat(directory, name, flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666); });
+// The entry `entry` of `directory`, created for writing; `again` when it exists.
+Opening createEntry(int directory, const std::string& entry, int flags) {
+    const int descriptor = retryingInterrupted([&] {
+        return openat(directory, entry.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    });
     if (descriptor >= 0) {
         return {Step::opened, descriptor, true};
     }
-    if (errno != EEXIST) {
-        return {};
-    }
-    descriptor = retryingInterrupted([&] { return openat(directory, name, flags | O_NOFOLLOW); });
+    return {errno == EEXIST ? Step::again : Step::failed};
+}
+
+// The existing entry `entry` of `directory`, opened for writing: followed when it is a link that
+// the rule in output_file.h trusts; `again` when it has gone meanwhile.
+Opening openExistingEntry(int directory, const std::string& entry, int flags) {
+    const char* name = entry.c_str();
+    int descriptor =
+        retryingInterrupted([&] { return openat(directory, name, flags | O_NOFOLLOW); });
     if (descriptor >= 0) {
         return {Step::opened, descriptor, false};
     }
@@ -116,6 +127,65 @@ Opening openEntry(int directory, const std::string& entry, int flags) {
         return {Step::again};
     }
     return {Step::opened, descriptor, false};
+}
+
+// The mark of a file that a process created and has not used yet: the process's number.
+constexpr const char* creatorMark = "user.tarvix.unused";
+
+void markCreator(int descriptor) {
+    const std::string process = std::to_string(getpid());
+    // A file system without user attributes keeps no mark; its files are never taken for
+    // leftovers.
+    fsetxattr(descriptor, creatorMark, process.data(), process.size(), 0);
+}
+
+// The process that marked the file, when it carries a mark.
+std::optional<pid_t> markingProcess(int descriptor) {
+    char text[24] = {};
+    const ssize_t length = fgetxattr(descriptor, creatorMark, text, sizeof text - 1);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const long process = std::strtol(text, &end, 10);
+    if (end != text + length || process <= 0) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(process);
+}
+
+bool processIsGone(pid_t process) {
+    return kill(process, 0) != 0 && errno == ESRCH;
+}
+
+// What `entry` of `directory` is now, taken as it is (a link is not followed).
+enum class Place { theFile, nothing, anotherFile };
+
+Place placeOf(int directory, const std::string& entry, int descriptor) {
+    struct stat named {};
+    if (fstatat(directory, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? Place::nothing : Place::anotherFile;
+    }
+    return identityOf(named) == identityOfDescriptor(descriptor) ? Place::theFile
+                                                                 : Place::anotherFile;
+}
+
+// Removes `entry` of `directory` when it is a regular file of the caller's that no one holds a
+// lock on and `isLeftover` says is one, judged on the file itself once it is open.
+template <typename Judge>
+void removeIfLeftover(int directory, const char* entry, const Judge& isLeftover) {
+    const int file = retryingInterrupted(
+        [&] { return openat(directory, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+    if (file < 0) {
+        return;
+    }
+    struct stat status {};
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+        isLeftover(file, status) && flock(file, LOCK_EX | LOCK_NB) == 0 &&
+        placeOf(directory, entry, file) == Place::theFile) {
+        unlinkat(directory, entry, 0);
+    }
+    ::close(file);
 }
 
 // The absolute name of the open file as the system knows it; empty when it does not tell.
@@ -155,7 +225,15 @@ OutputFile::OpenResult OutputFile::openAndLock(const std::string& name) {
     // No O_TRUNC: the file may be another program's until the lock says otherwise.
     const int flags = O_WRONLY | O_CLOEXEC | (append_ ? O_APPEND : 0);
     for (int attempt = 0; attempt < openAttempts; ++attempt) {
-        const Opening opening = openEntry(system_.directory, system_.entry, flags);
+        // From the moment a file is made until it is entered for removal an interruption waits,
+        // so that none can leave it behind. Opening an existing name may wait for ever (a FIFO
+        // without a reader), so that goes on without.
+        std::optional<DeferredInterruptions> untilEntered(std::in_place);
+        Opening opening = createEntry(system_.directory, system_.entry, flags);
+        if (opening.step == Step::again) {
+            untilEntered.reset();
+            opening = openExistingEntry(system_.directory, system_.entry, flags);
+        }
         if (opening.step == Step::again) {
             continue;
         }
@@ -182,18 +260,35 @@ OutputFile::OpenResult OutputFile::openAndLock(const std::string& name) {
             closeDescriptor(system_.file);
             continue;
         }
-        if (opening.created && system_.entry.size() < sizeof(CreatedFile::entry)) {
-            CreatedFile created;
-            created.directory = system_.directory;
-            std::memcpy(created.entry, system_.entry.c_str(), system_.entry.size() + 1);
-            created.identity = identityOfDescriptor(system_.file).value_or(FileIdentity{});
-            removalSlot_ = enterForRemoval(created);
+        if (opening.created) {
+            enterCreatedFile();
+        } else {
+            // A file that a killed process made and never used: this call uses it now.
+            system_.marked = markingProcess(system_.file).has_value();
         }
         return OpenResult::opened;
     }
     closeAndConfirmWrites();
     failed_ = false;
     return OpenResult::failed;
+}
+
+void OutputFile::enterCreatedFile() {
+    if (system_.entry.size() < sizeof(CreatedFile::entry)) {
+        CreatedFile created;
+        created.directory = system_.directory;
+        std::memcpy(created.entry, system_.entry.c_str(), system_.entry.size() + 1);
+        created.identity = identityOfDescriptor(system_.file).value_or(FileIdentity{});
+        removalSlot_ = enterForRemoval(created);
+    }
+    markCreator(system_.file);
+    system_.marked = true;
+}
+
+void OutputFile::dropCreatorMark() {
+    if (std::exchange(system_.marked, false) && isOpen()) {
+        fremovexattr(system_.file, creatorMark);
+    }
 }
 
 bool OutputFile::startWriting() {
@@ -239,7 +334,9 @@ std::optional<FileSystemRoom> OutputFile::room() const {
 
 bool OutputFile::replaceBesideIt(const void* data, std::int64_t bytes) {
     struct stat held {};
-    if (fstat(system_.file, &held) != 0 || held.st_nlink != 1) {
+    // A file of several names would be split; one of none has lost its only name to another
+    // program, and gets it again below.
+    if (fstat(system_.file, &held) != 0 || held.st_nlink > 1) {
         replaceable_ = false;
         return false;
     }
@@ -259,6 +356,7 @@ bool OutputFile::replaceBesideIt(const void* data, std::int64_t bytes) {
             replaceable_ = false;
             return false;
         }
+        removeLeftoverReplacements();
     }
     std::string name;
     int replacement = -1;
@@ -283,17 +381,69 @@ bool OutputFile::replaceBesideIt(const void* data, std::int64_t bytes) {
     const bool ownerKept = fchown(replacement, held.st_uid, held.st_gid) == 0;
     fchmod(replacement, held.st_mode & (ownerKept ? 07777 : 0777));
     const bool written = writeAll(replacement, data, bytes);
-    // A rename that the directory refuses (the sticky bit over another user's file) leaves the
-    // file to be written in place.
-    if (!written || renameat(system_.replacementDirectory, name.c_str(),
-                             system_.replacementDirectory, system_.replacementEntry.c_str()) != 0) {
-        replaceable_ = !written;
-        unlinkat(system_.replacementDirectory, name.c_str(), 0);
+    const int directory = system_.replacementDirectory;
+    const char* target = system_.replacementEntry.c_str();
+    bool named = false;
+    if (written) {
+        switch (placeOf(directory, target, system_.file)) {
+            case Place::theFile:
+                // A rename that the directory refuses (the sticky bit over another user's file)
+                // leaves the file to be written in place.
+                named = renameat(directory, name.c_str(), directory, target) == 0;
+                replaceable_ = named;
+                break;
+            case Place::nothing:
+                // Linked, not renamed: a file that another program puts there meanwhile stays.
+                named = linkat(directory, name.c_str(), directory, target, 0) == 0;
+                if (named) {
+                    unlinkat(directory, name.c_str(), 0);
+                }
+                break;
+            case Place::anotherFile:
+                break;
+        }
+    }
+    if (!named) {
+        unlinkat(directory, name.c_str(), 0);
         ::close(replacement);
         return false;
     }
     ::close(std::exchange(system_.file, replacement));
     return true;
+}
+
+void OutputFile::removeLeftoverReplacements() const {
+    const std::string prefix = system_.replacementEntry + ".tarvix-";
+    const int listed =
+        openat(system_.replacementDirectory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (entries == nullptr) {
+        if (listed >= 0) {
+            ::close(listed);
+        }
+        return;
+    }
+    while (const dirent* entry = readdir(entries)) {
+        // NAME.tarvix-PROCESS-COUNTER, of a process that no longer exists.
+        const std::string_view found(entry->d_name);
+        if (found.substr(0, prefix.size()) != prefix) {
+            continue;
+        }
+        const std::string_view rest = found.substr(prefix.size());
+        const auto dash = rest.find('-');
+        pid_t process = 0;
+        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), process);
+        const bool shaped =
+            dash != std::string_view::npos && error == std::errc() && process > 0 &&
+            end == rest.data() + dash && dash + 1 < rest.size() &&
+            rest.substr(dash + 1).find_first_not_of("0123456789") == std::string_view::npos;
+        if (!shaped || !processIsGone(process)) {
+            continue;
+        }
+        removeIfLeftover(system_.replacementDirectory, entry->d_name,
+                         [](int, const struct stat&) { return true; });
+    }
+    closedir(entries);
 }
 
 bool OutputFile::rewriteInPlace(const void* data, std::int64_t bytes) {
@@ -322,12 +472,30 @@ std::optional<FileIdentity> regularFileIdentity(const std::string& name) {
     return identityOf(status);
 }
 
+std::optional<FileIdentity> standardInputFile() {
+    return regularIdentityOfDescriptor(STDIN_FILENO);
+}
+
 std::optional<FileIdentity> standardOutputFile() {
     return regularIdentityOfDescriptor(STDOUT_FILENO);
 }
 
 std::optional<FileIdentity> standardErrorFile() {
     return regularIdentityOfDescriptor(STDERR_FILENO);
+}
+
+void removeLeftovers(const std::string& directory, const std::vector<std::string>& names) {
+    const int held = openDirectory(directory);
+    if (held < 0) {
+        return;
+    }
+    for (const std::string& name : names) {
+        removeIfLeftover(held, name.c_str(), [](int file, const struct stat& status) {
+            const auto creator = markingProcess(file);
+            return status.st_size == 0 && creator && processIsGone(*creator);
+        });
+    }
+    ::close(held);
 }
 
 void removeCreatedFile(const CreatedFile& file) {

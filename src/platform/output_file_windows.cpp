@@ -1,10 +1,12 @@
 #include "platform/output_file.h"
 
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/file_writes.h"
+#include "platform/interruptions.h"
 #include "platform/removal_registry.h"
 #include "platform/windows_names.h"
 
@@ -100,10 +102,14 @@ OutputFile::OpenResult OutputFile::openAndLock(const std::string& name) {
     // handle again.
     constexpr DWORD sharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
     for (int attempt = 0; attempt < openAttempts; ++attempt) {
+        // From the moment a file is made until it is entered for removal an interruption waits,
+        // so that none can leave it behind.
+        std::optional<DeferredInterruptions> untilEntered(std::in_place);
         bool created = true;
         HANDLE file = CreateFileW(wide->c_str(), GENERIC_WRITE | DELETE, sharing, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+            untilEntered.reset();
             created = false;
             file = CreateFileW(wide->c_str(), GENERIC_WRITE, sharing, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -118,12 +124,19 @@ OutputFile::OpenResult OutputFile::openAndLock(const std::string& name) {
         system_.file = file;
         regular_ = GetFileType(file) == FILE_TYPE_DISK;
         if (created) {
-            removalSlot_ = enterForRemoval(CreatedFile{file});
+            enterCreatedFile();
         }
         return OpenResult::opened;
     }
     return OpenResult::failed;
 }
+
+void OutputFile::enterCreatedFile() {
+    removalSlot_ = enterForRemoval(CreatedFile{system_.file});
+}
+
+// Windows keeps no creator's mark: what the removal table holds goes with the process's end.
+void OutputFile::dropCreatorMark() {}
 
 bool OutputFile::startWriting() {
     keepOnEarlyEnd();
@@ -178,6 +191,12 @@ std::optional<FileSystemRoom> OutputFile::room() const {
 }
 
 bool OutputFile::replaceBesideIt(const void* data, std::int64_t bytes) {
+    // A file of several names would be split: it is written in place.
+    BY_HANDLE_FILE_INFORMATION held{};
+    if (!GetFileInformationByHandle(system_.file, &held) || held.nNumberOfLinks > 1) {
+        replaceable_ = false;
+        return false;
+    }
     const std::wstring path = finalPathOf(system_.file);
     if (path.rfind(L"\\\\?\\", 0) != 0) {
         replaceable_ = false;
@@ -249,6 +268,10 @@ std::optional<FileIdentity> regularFileIdentity(const std::string& name) {
     return identity;
 }
 
+std::optional<FileIdentity> standardInputFile() {
+    return identityOfStandardHandle(STD_INPUT_HANDLE);
+}
+
 std::optional<FileIdentity> standardOutputFile() {
     return identityOfStandardHandle(STD_OUTPUT_HANDLE);
 }
@@ -256,6 +279,9 @@ std::optional<FileIdentity> standardOutputFile() {
 std::optional<FileIdentity> standardErrorFile() {
     return identityOfStandardHandle(STD_ERROR_HANDLE);
 }
+
+// Windows keeps no creator's marks (see dropCreatorMark), so no file can be told for a leftover.
+void removeLeftovers(const std::string& /*directory*/, const std::vector<std::string>& /*names*/) {}
 
 void removeCreatedFile(const CreatedFile& file) {
     // Deleted when its last handle closes, which at the latest is the process's end. The handle

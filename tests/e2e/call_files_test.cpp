@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
+#include <csignal>
+#include <optional>
+
+#include "mounted_limits.h"
+#include "paused_call.h"
 #include "program_output.h"
 #include "support/case_names.h"
 #include "support/process.h"
@@ -179,6 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--no-write", "--csv", "/dev/stderr"},
                     "FEHLER: --csv /dev/stderr ist dieselbe Datei wie die Standardfehlerausgabe.",
                     true},
+        // The program never reads standard input, but would overwrite the file it comes from.
+        RefusedCall{"JsonIntoTheRedirectedStandardInput",
+                    "echo input >p.txt",
+                    "<p.txt",
+                    {"--no-write", "--json", "/dev/stdin"},
+                    "FEHLER: --json /dev/stdin ist dieselbe Datei wie die Standardeingabe."},
         RefusedCall{"RunFileThatIsTheStandardOutput",
                     "echo old >mwc.dat",
                     ">>mwc.dat",
@@ -219,7 +232,7 @@ class ForeignLinkTest : public e2e::ProgramTest, public ::testing::WithParamInte
 TEST_P(ForeignLinkTest, IsNotFollowedAndTheCallersFileKeepsItsBytes) {
     const LinkCase& c = GetParam();
     if (c.refused && geteuid() != 0) {
-        GTEST_SKIP() << "only root can give a link to another user";
+        GTEST_SKIP() << "needs root: only root can give a link to another user";
     }
     testsupport::TemporaryDirectory elsewhere;
     const fs::path callersFile = elsewhere.path() / "shadow";
@@ -261,6 +274,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- A file system without room ---
 
+enum class SmallFileSystem {
+    tmpfsOf4MiB,
+    // 16 MiB, half of them reserved for root, who may write them: a caller's room is the other
+    // half, less what the file system keeps for itself.
+    ext4HalfReserved
+};
+
 struct RoomCase {
     const char* name;
     // Shell commands that lay out the small file system before the call.
@@ -268,19 +288,36 @@ struct RoomCase {
     std::vector<std::string> arguments;
     // Empty: the call runs.
     std::string line;
+    SmallFileSystem fileSystem = SmallFileSystem::tmpfsOf4MiB;
 };
 
-// The program's directory is a file system of 4 MiB of its own: a tmpfs mounted over it in a
-// mount namespace of the program's own, which nobody else sees.
+// The program's directory is a file system of its own: a tmpfs of 4 MiB, or an ext4 image with
+// reserved blocks, mounted over it in a mount namespace of the program's own, which nobody else
+// sees.
 class SmallFileSystemTest : public e2e::ProgramTest,
                             public ::testing::WithParamInterface<RoomCase> {
   protected:
     void SetUp() override {
         if (!fs::exists(unshare) ||
             testsupport::runProcess(unshare, {"--mount", "/bin/true"}).exitCode != 0) {
-            GTEST_SKIP() << "unshare --mount is refused here: no way to mount a small file "
-                            "system for the program alone";
+            GTEST_SKIP() << "needs unshare --mount, which is refused here: no way to mount a "
+                            "small file system for the program alone";
         }
+        if (GetParam().fileSystem == SmallFileSystem::ext4HalfReserved &&
+            (geteuid() != 0 || !fs::exists("/dev/loop-control") || !fs::exists(mkfs))) {
+            GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to mount an ext4 image with "
+                            "reserved blocks";
+        }
+    }
+
+    // The shell command that mounts the case's file system on "$1".
+    std::string mountCommand() const {
+        if (GetParam().fileSystem == SmallFileSystem::tmpfsOf4MiB) {
+            return "mount -t tmpfs -o size=4m tmpfs \"$1\"";
+        }
+        const std::string image = (image_.path() / "ext4").string();
+        return "truncate -s 16M " + image + " && " + mkfs + " -q -F -O ^has_journal -m 50 " +
+               image + " && mount -o loop " + image + " \"$1\"";
     }
 
     struct Outcome {
@@ -293,13 +330,13 @@ class SmallFileSystemTest : public e2e::ProgramTest,
     // after the program's call.
     Outcome runOnSmallFileSystem(const char* layout, const std::vector<std::string>& arguments) {
         const std::string script =
-            "mount -t tmpfs -o size=4m tmpfs \"$1\" && cd \"$1\" && sh -c \"$2\" || exit 125\n"
-            "shift 2\n"
+            "eval \"$3\" && cd \"$1\" && sh -c \"$2\" || exit 125\n"
+            "shift 3\n"
             "list() { for f in *; do [ -e \"$f\" ] && stat -c '%n %s' \"$f\"; done; }\n"
             "list; echo '-- program'; \"$@\"; code=$?; echo '-- after'; list; exit $code";
-        std::vector<std::string> words{"--mount", "/bin/sh",     "-c",
-                                       script,    "sh",          directory_.path().string(),
-                                       layout,    TARVIX_PROGRAM};
+        std::vector<std::string> words{"--mount", "/bin/sh",      "-c",
+                                       script,    "sh",           directory_.path().string(),
+                                       layout,    mountCommand(), TARVIX_PROGRAM};
         words.insert(words.end(), arguments.begin(), arguments.end());
         testsupport::ProcessOptions options = this->options();
         options.workingDirectory.clear();
@@ -317,6 +354,8 @@ class SmallFileSystemTest : public e2e::ProgramTest,
     }
 
     static constexpr const char* unshare = "/usr/bin/unshare";
+    static constexpr const char* mkfs = "/usr/sbin/mkfs.ext4";
+    testsupport::TemporaryDirectory image_;
 };
 
 // Refused before the first run, with the figures, when the call's files would not fit; the files
@@ -371,7 +410,262 @@ INSTANTIATE_TEST_SUITE_P(
         RoomCase{"DevicesNeedNoRoom",
                  "for f in mwc.dat mcg.dat mt.dat; do ln -s /dev/null $f; done",
                  {"-n", "8", "-i", "1"},
-                 ""}),
+                 ""},
+        // Appended to, a file keeps every run: 1 + 2 MByte for each of the three.
+        RoomCase{"AnAppendedFileNeedsAllItsRuns",
+                 "true",
+                 {"-n", "1", "-i", "1", "-t", "1", "-t", "2", "--append"},
+                 "FEHLER: Die Dateien auf dem Dateisystem von mwc.dat brauchen 9 MByte, frei sind "
+                 "4 MByte."},
+        RoomCase{"ANeedEqualToTheRoomRuns",
+                 "true",
+                 {"-n", "2", "-i", "1", "--generators", "mwc,mcg"},
+                 ""},
+        // The widest document of these runs takes between 1.5 and 1.7 MiB: the old one and the
+        // new one do not fit into 2 MiB side by side.
+        RoomCase{"AResultFileNeedsTwiceItsDocument",
+                 "head -c 2097152 /dev/zero >filler",
+                 {"-n", "1", "-i", "1", "--no-write", "--generators", "mt", "-t", "40", "-t", "41",
+                  "--json", "r.json"},
+                 "FEHLER: Die Dateien auf dem Dateisystem von --json r.json brauchen 4 MByte, "
+                 "frei sind 2 MByte."},
+        // What a file holds is counted in the blocks it takes, 512 bytes each: a file of 4 MiB
+        // without blocks frees none, one of 256 KiB frees its 256 KiB.
+        RoomCase{"ASparseFileFreesNoRoom",
+                 "truncate -s 4M mwc.dat && head -c 1048576 /dev/zero >filler",
+                 {"-n", "4", "-i", "1", "--generators", "mwc"},
+                 "FEHLER: Die Dateien auf dem Dateisystem von mwc.dat brauchen 4 MByte, frei sind "
+                 "3 MByte."},
+        RoomCase{"AFileFreesTheBlocksItTakes",
+                 "head -c 262144 /dev/urandom >mwc.dat && head -c 262144 /dev/zero >filler",
+                 {"-n", "4", "-i", "1", "--generators", "mwc"},
+                 "FEHLER: Die Dateien auf dem Dateisystem von mwc.dat brauchen 4 MByte, frei sind "
+                 "3 MByte."},
+        // The blocks reserved for root are no room for the call, whoever the caller is.
+        RoomCase{"TheReservedBlocksAreNoRoom",
+                 "true",
+                 {"-n", "3", "-i", "1"},
+                 "FEHLER: Die Dateien auf dem Dateisystem von mwc.dat brauchen 9 MByte, frei sind "
+                 "6 MByte.",
+                 SmallFileSystem::ext4HalfReserved}),
     testsupport::caseName);
+
+// --- Another program at work in the directory during the call ---
+
+struct Interference {
+    const char* name;
+    // Shell commands that lay out the directory before the call.
+    const char* layout;
+    std::vector<std::string> arguments;
+    // Right before which call of the program the other program acts (shims/paused_call.cpp).
+    std::string pause;
+    // What it does then, in the directory: shell commands.
+    const char* action;
+    // A signal that follows, or 0.
+    int signal;
+    // How the call ends: its exit code, or 128 + the signal that ended it.
+    int ending;
+    std::string standardError;
+    // Files with the bytes they hold at the end, and files that are not there.
+    std::map<std::string, std::string> contents;
+    std::vector<std::string> absent;
+    // The runs that r.json and r.csv (when asked for) record at the end.
+    std::optional<std::size_t> recordedRuns;
+};
+
+void PrintTo(const Interference& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class InterferenceTest : public e2e::ProgramTest,
+                         public ::testing::WithParamInterface<Interference> {
+  protected:
+    std::size_t benchmarksIn(const char* name) const {
+        const std::string json = testsupport::readFile(file(name));
+        std::size_t count = 0;
+        for (auto at = json.find("\"run_name\""); at != std::string::npos;
+             at = json.find("\"run_name\"", at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+};
+
+// The program sees what another program did to its names and says so, or gives the name its
+// document again; a signal leaves what another program put in the place of an unwritten file.
+TEST_P(InterferenceTest, IsNoticedAndLeavesWhatTheOtherProgramMade) {
+    const Interference& c = GetParam();
+    ASSERT_EQ(testsupport::runProcess("/bin/sh", {"-c", c.layout}, options()).exitCode, 0);
+    e2e::PausedCall call(directory_.path(), {c.arguments, c.pause, {}, false});
+    ASSERT_TRUE(call.reached()) << "the call never came to " << c.pause << ": "
+                                << call.standardError();
+    ASSERT_EQ(testsupport::runProcess("/bin/sh", {"-c", c.action}, options()).exitCode, 0);
+    if (c.signal != 0) {
+        call.signal(c.signal);
+    }
+    const int status = call.status();
+    const int ending = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+
+    EXPECT_EQ(ending, c.ending);
+    EXPECT_EQ(call.standardError(), c.standardError);
+    for (const auto& [name, bytes] : c.contents) {
+        EXPECT_EQ(testsupport::readFile(file(name)), bytes) << name;
+    }
+    for (const std::string& name : c.absent) {
+        EXPECT_FALSE(fs::exists(file(name))) << name;
+    }
+    if (c.recordedRuns) {
+        EXPECT_EQ(benchmarksIn("r.json"), *c.recordedRuns);
+    }
+}
+
+const std::vector<std::string> twoRunsWithJson{"-n",           "1",       "-i",     "1",
+                                               "--generators", "mwc,mcg", "--json", "r.json"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Others, InterferenceTest,
+    ::testing::Values(
+        // The document of the second run gets the name again.
+        Interference{"RemovesTheResultFileAfterTheFirstRun",
+                     "true",
+                     twoRunsWithJson,
+                     "ftruncate|mcg.dat|1",
+                     "rm r.json",
+                     0,
+                     0,
+                     "",
+                     {},
+                     {},
+                     2},
+        // The same in the moment between the replacement's writing and its rename.
+        Interference{"RemovesTheResultFileWhileItIsReplaced",
+                     "true",
+                     twoRunsWithJson,
+                     "write|r.json.tarvix-|3",
+                     "rm r.json",
+                     0,
+                     0,
+                     "",
+                     {},
+                     {},
+                     2},
+        // A file of two names is written in place; once one of them is gone, the document would
+        // reach the other name alone.
+        // The call ends at the next document, before the third run.
+        Interference{"RemovesOneNameOfAResultFileOfTwo",
+                     "echo old >r.json && ln r.json second.json",
+                     {"-n", "1", "-i", "1", "--generators", "mwc,mcg,mt", "--json", "r.json"},
+                     "ftruncate|mcg.dat|1",
+                     "rm r.json",
+                     0,
+                     1,
+                     "FEHLER: r.json wurde während des Aufrufs entfernt oder durch eine andere "
+                     "Datei ersetzt.\n",
+                     {},
+                     {"r.json", "mt.dat"},
+                     std::nullopt},
+        Interference{"PutsItsOwnFileInThePlaceOfTheResultFile",
+                     "true",
+                     twoRunsWithJson,
+                     "write|r.json.tarvix-|2",
+                     "echo theirs >theirs && mv theirs r.json",
+                     0,
+                     1,
+                     "FEHLER: r.json wurde während des Aufrufs entfernt oder durch eine andere "
+                     "Datei ersetzt.\n",
+                     {{"r.json", "theirs\n"}},
+                     {"mcg.dat"},
+                     std::nullopt},
+        // The values are lost to the user; the record never names them.
+        Interference{"RemovesARunFileDuringItsRun",
+                     "true",
+                     twoRunsWithJson,
+                     "pthread_setaffinity_np||1",
+                     "rm mwc.dat",
+                     0,
+                     1,
+                     "FEHLER: mwc.dat wurde während des Aufrufs entfernt oder durch eine andere "
+                     "Datei ersetzt.\n",
+                     {},
+                     {"mwc.dat", "mcg.dat"},
+                     0},
+        Interference{"PutsItsOwnFileInThePlaceOfARunFile",
+                     "true",
+                     twoRunsWithJson,
+                     "write|mwc.dat|1",
+                     "echo theirs >theirs && mv theirs mwc.dat",
+                     0,
+                     1,
+                     "FEHLER: mwc.dat wurde während des Aufrufs entfernt oder durch eine andere "
+                     "Datei ersetzt.\n",
+                     {{"mwc.dat", "theirs\n"}},
+                     {"mcg.dat"},
+                     0},
+        // The program made mcg.dat and has not written it; the file that took its name is the
+        // other program's.
+        Interference{"RenamesItsFileOverAnUnwrittenOneBeforeASignal",
+                     "true",
+                     twoRunsWithJson,
+                     "pthread_setaffinity_np||1",
+                     "echo theirs >theirs && mv theirs mcg.dat",
+                     SIGTERM,
+                     128 + SIGTERM,
+                     "",
+                     {{"mcg.dat", "theirs\n"}},
+                     {"mwc.dat"},
+                     0},
+        // Ctrl-C in the run of the system's random source, in a fresh directory: the file it made
+        // and never wrote goes.
+        Interference{"InterruptsTheGetrandomRun",
+                     "true",
+                     {"-n", "1", "-i", "1", "--generators", "getrandom"},
+                     "pthread_setaffinity_np||1",
+                     "true",
+                     SIGINT,
+                     128 + SIGINT,
+                     "",
+                     {},
+                     {"getrandom.dat"},
+                     std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using LeftoverTest = e2e::ProgramTest;
+
+// A call killed while it replaced its result file left the replacement beside it, and a run file
+// it made but never wrote; the next call in the directory removes both, and leaves what is not
+// provably a killed call's: an empty file without the mark, a replacement of a process that
+// exists.
+TEST_F(LeftoverTest, OfAKilledCallAreRemovedByTheNextOne) {
+    ASSERT_EQ(testsupport::runProcess(
+                  "/bin/sh", {"-c", ": >mt.dat && echo in-use >r.json.tarvix-1-0"}, options())
+                  .exitCode,
+              0);
+    {
+        e2e::PausedCall killed(directory_.path(),
+                               {twoRunsWithJson, "write|r.json.tarvix-|2", {}, false});
+        ASSERT_TRUE(killed.reached()) << killed.standardError();
+        killed.signal(SIGKILL);
+        killed.status();
+    }
+    std::vector<std::string> leftovers;
+    for (const auto& entry : fs::directory_iterator(directory_.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".tarvix-") != std::string::npos && name != "r.json.tarvix-1-0") {
+            leftovers.push_back(name);
+        }
+    }
+    ASSERT_EQ(leftovers.size(), 1u) << "the replacement that was being written";
+    ASSERT_TRUE(fs::exists(file("mcg.dat"))) << "the file made before the first run";
+
+    const auto next = run({"-n", "1", "-i", "1", "--generators", "mwc", "--json", "r.json"});
+
+    EXPECT_EQ(next.exitCode, 0) << next.standardError;
+    EXPECT_FALSE(fs::exists(file(leftovers[0])));
+    EXPECT_FALSE(fs::exists(file("mcg.dat")));
+    ASSERT_TRUE(fs::exists(file("mt.dat")));
+    EXPECT_EQ(testsupport::readFile(file("mt.dat")), "");
+    EXPECT_EQ(testsupport::readFile(file("r.json.tarvix-1-0")), "in-use\n");
+    EXPECT_EQ(fs::file_size(file("mwc.dat")), oneMByte);
+}
 
 }  // namespace

@@ -11,7 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "mounted_limits.h"
+#include "paused_call.h"
 #include "program_output.h"
 #include "support/case_names.h"
 #include "support/process.h"
@@ -123,8 +126,8 @@ class ReadOnlyDirectoryTest : public e2e::ProgramTest {
 
 TEST_F(ReadOnlyDirectoryTest, FirstFileThatCannotBeCreatedEndsTheProgram) {
     if (geteuid() == 0 && !canMountReadOnly()) {
-        GTEST_SKIP() << "running as root without the right to mount: no way to make the "
-                        "directory read-only for this process";
+        GTEST_SKIP() << "needs unshare --mount, which root may not use here: no way to "
+                        "make the directory read-only for this process";
     }
     const auto result = runInReadOnlyDirectory({"-n", "1", "-i", "1"});
     ASSERT_NE(result.exitCode, 125) << "the read-only bind mount failed: " << result.standardError;
@@ -212,5 +215,20 @@ INSTANTIATE_TEST_SUITE_P(
                       "FEHLER: 2147483647 Threads übersteigen die Höchstzahl von 32768 Threads "
                       "(kernel.pid_max).\n"}),
     testsupport::caseName);
+
+using FailingCloseTest = e2e::ProgramTest;
+
+// A local file system never fails a close, but one that writes back late (a network's, a full
+// disk behind a cache) may report the lost bytes only there: the call ends with the file's
+// Schreiben line after every run, not with exit code 0.
+TEST_F(FailingCloseTest, OfARunFileEndsTheCallWithItsSchreibenLine) {
+    e2e::PausedCall call(directory_.path(),
+                         {{"-n", "1", "-i", "1"}, "", {{"TARVIX_FAILING_CLOSE", "mt.dat"}}, false});
+    const int status = call.status();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(call.standardError(), "FEHLER: Schreiben von mt.dat fehlgeschlagen.\n");
+    EXPECT_EQ(withResultsMasked(call.standardOutput()), e2e::runsText(1));
+}
 
 }  // namespace

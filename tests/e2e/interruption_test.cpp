@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "mounted_limits.h"
+#include "paused_call.h"
 #include "program_output.h"
 #include "support/case_names.h"
 #include "support/process.h"
@@ -184,5 +186,134 @@ TEST_F(WriteFailureMidCall, LeavesTheResultFilesWithTheRunsBeforeIt) {
     EXPECT_EQ(benchmarksInJson(), firstBenchmarks(3));
     expectNoReplacementLeftBehind();
 }
+
+// --- The result files and the run files agree wherever the call is stopped ---
+
+struct StopPoint {
+    const char* name;
+    std::vector<std::string> arguments;
+    // Right before which call the signal comes (shims/paused_call.cpp).
+    std::string pause;
+    int signal;
+    // Whether the call starts with SIGHUP ignored: then it goes on to its end.
+    bool hangUpIgnored = false;
+};
+
+void PrintTo(const StopPoint& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Two runs that write files, with both result files.
+std::vector<std::string> callOf(std::vector<std::string> more) {
+    std::vector<std::string> words{"-n",      "1",      "-i",     "1",     "--generators",
+                                   "mwc,mcg", "--json", "r.json", "--csv", "r.csv"};
+    words.insert(words.end(), more.begin(), more.end());
+    return words;
+}
+
+const std::vector<std::string> oneCount = callOf({});
+const std::vector<std::string> twoCounts = callOf({"-t", "1", "-t", "2"});
+const std::vector<std::string> twoCountsAppended = callOf({"-t", "1", "-t", "2", "--append"});
+
+class StoppedCall : public InterruptedCall, public ::testing::WithParamInterface<StopPoint> {
+  protected:
+    // What is wrong between the result files and the files they name, one a line: tarvix-verify
+    // judges every file that r.json names against the streams it records, the CSV must hold the
+    // same runs, and a run file is there exactly when r.json names it. Empty when they agree.
+    std::string disagreements() const {
+        testsupport::TemporaryDirectory findings;
+        const std::string verdict = (findings.path() / "v.json").string();
+        if (!fs::exists(file("r.json"))) {
+            // Nothing recorded: no run has written its file, and every file made is gone.
+            return testsupport::entriesIn(directory_.path()) == 0 ? "" : "files without r.json";
+        }
+        const auto verify = testsupport::runProcess(TARVIX_VERIFY_PROGRAM,
+                                                    {"--json", verdict, "r.json"}, options());
+        if (!fs::exists(verdict)) {
+            return "tarvix-verify wrote no findings: " + verify.standardError;
+        }
+        const auto judged = testsupport::runProcess(
+            TARVIX_PYTHON,
+            {"-c",
+             "import json, os, sys\n"
+             "directory, verdict = sys.argv[1], json.load(open(sys.argv[2]))\n"
+             "record = json.load(open(os.path.join(directory, 'r.json')))\n"
+             "names = [b['name'] for b in record['benchmarks']]\n"
+             "rows = [l.split(',') for l in open(os.path.join(directory, 'r.csv')).read()"
+             ".split('\\n') if l[:1].isdigit()]\n"
+             "if names != [r[1] + '/threads:' + r[0] for r in rows]:\n"
+             "    print('r.json holds', names, 'but r.csv', rows)\n"
+             "for f in verdict['files']:\n"
+             "    if f['error'] is not None or not f['stream']['matches']:\n"
+             "        print(f['file'], f['error'] or f['stream'])\n"
+             "there = sorted(n for n in os.listdir(directory) if n.endswith('.dat'))\n"
+             "named = sorted(f['file'] for f in verdict['files'])\n"
+             "if there != named:\n"
+             "    print('the files', there, 'but r.json names', named)\n",
+             directory_.path().string(), verdict});
+        return judged.standardOutput + judged.standardError;
+    }
+};
+
+// Stopped by a signal anywhere, in the taking of its files, a run's warm-up, its passes, the
+// emptying and writing of its file or the replacement of the result files, for one thread count
+// and for several, emptying or appending, the call leaves result files that say what the files
+// hold: a signal that comes while a run writes its file or while the result files are replaced
+// waits until the files and the record agree again.
+TEST_P(StoppedCall, LeavesResultFilesThatTheFilesAgreeWith) {
+    const StopPoint& c = GetParam();
+    e2e::PausedCall call(directory_.path(), {c.arguments, c.pause, {}, c.hangUpIgnored});
+    ASSERT_TRUE(call.reached()) << "the call never came to " << c.pause << ": "
+                                << call.standardError();
+    call.signal(c.signal);
+    const int status = call.status();
+
+    if (c.hangUpIgnored) {
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << call.standardError();
+        EXPECT_EQ(call.standardError(), "");
+        EXPECT_EQ(rowsOf(testsupport::readFile(file("r.csv"))), 2u);
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(status))
+            << "exit status " << WEXITSTATUS(status) << ": " << call.standardError();
+        EXPECT_EQ(WTERMSIG(status), c.signal);
+    }
+    EXPECT_EQ(disagreements(), "");
+    expectNoReplacementLeftBehind();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, StoppedCall,
+    ::testing::Values(
+        StopPoint{"TakingTheFirstFile", oneCount, "flock|mwc.dat|1", SIGTERM},
+        StopPoint{"TakingTheCsvFile", oneCount, "flock|r.csv|1", SIGINT},
+        StopPoint{"WritingTheFirstDocument", oneCount, "write|r.json.tarvix-|1", SIGTERM},
+        StopPoint{"BetweenTheFirstJsonAndCsv", oneCount, "renameat|r.csv|1", SIGHUP},
+        StopPoint{"BeforeTheFirstWarmUp", oneCount, "pthread_create||1", SIGTERM},
+        StopPoint{"DuringTheFirstPasses", oneCount, "pthread_setaffinity_np||1", SIGINT},
+        StopPoint{"EmptyingTheFirstFile", oneCount, "ftruncate|mwc.dat|1", SIGTERM},
+        StopPoint{"WritingTheFirstFile", oneCount, "write|mwc.dat|1", SIGTERM},
+        StopPoint{"ReplacingTheJsonAfterTheFirstRun", oneCount, "renameat|r.json|2", SIGTERM},
+        StopPoint{"BetweenJsonAndCsvAfterTheFirstRun", oneCount, "renameat|r.csv|2", SIGINT},
+        // The Dummy Byte run writes no file: nothing but the replacement holds the signal back.
+        StopPoint{"ReplacingTheJsonAfterARunWithoutAFile",
+                  {"-n", "1", "-i", "1", "--json", "r.json", "--csv", "r.csv"},
+                  "renameat|r.json|2",
+                  SIGTERM},
+        StopPoint{"BeforeTheSecondWarmUp", oneCount, "pthread_create||2", SIGTERM},
+        StopPoint{"WritingTheLastFile", oneCount, "write|mcg.dat|1", SIGHUP},
+        StopPoint{"GivingTheCsvItsRights", oneCount, "fchmod|r.csv.tarvix-|3", SIGTERM},
+        StopPoint{"TheLastReplacement", oneCount, "renameat|r.csv|3", SIGTERM},
+        StopPoint{"DuringTheSecondCountsPasses", twoCounts, "pthread_setaffinity_np||3", SIGTERM},
+        StopPoint{"EmptyingAFileOfTheFirstCount", twoCounts, "ftruncate|mwc.dat|2", SIGTERM},
+        StopPoint{"WritingTheSecondWorkersBuffer", twoCounts, "write|mwc.dat|3", SIGINT},
+        StopPoint{"TheSecondCountsMcgWarmUp", twoCounts, "pthread_create||5", SIGTERM},
+        StopPoint{"ReplacingInTheSecondCount", twoCounts, "write|r.json.tarvix-|4", SIGTERM},
+        StopPoint{"BetweenJsonAndCsvInTheSecondCount", twoCounts, "renameat|r.csv|5", SIGHUP},
+        StopPoint{"AppendingTheSecondCount", twoCountsAppended, "write|mcg.dat|2", SIGTERM},
+        StopPoint{"DuringTheAppendedSecondCountsPasses", twoCountsAppended,
+                  "pthread_setaffinity_np||4", SIGINT},
+        StopPoint{"HangUpIgnoredAtTheStart", oneCount, "write|mwc.dat|1", SIGHUP, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -127,8 +127,8 @@ class MountedLimitsTest : public ProgramTest {
     void SetUp() override {
         if (!std::filesystem::exists(unshare) ||
             testsupport::runProcess(unshare, {"--mount", "/bin/true"}).exitCode != 0) {
-            GTEST_SKIP() << "unshare --mount is refused here: no way to fake the system's "
-                            "limits for the program alone";
+            GTEST_SKIP() << "needs unshare --mount, which is refused here: no way to fake "
+                            "the system's limits for the program alone";
         }
         cgroup_ = memoryCgroupOfThisProcess();
         if (!cgroup_) {

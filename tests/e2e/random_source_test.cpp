@@ -116,7 +116,8 @@ class FailingSourceTest : public RandomSourceTest,
                           public ::testing::WithParamInterface<FailureCase> {};
 
 // The runs before the failing one print their lines and leave their files; the failing run ends
-// its line without a result and leaves its file empty; no later run starts.
+// its line without a result and never writes its file, which the call made and removes again; no
+// later run starts.
 TEST_P(FailingSourceTest, EndsTheProgramWithOneLineAtTheRunThatCannotGoOn) {
     const FailureCase& c = GetParam();
     if (c.needsSeedsFromTheSystem && !seedsComeFromTheSystem()) {
@@ -146,8 +147,7 @@ TEST_P(FailingSourceTest, EndsTheProgramWithOneLineAtTheRunThatCannotGoOn) {
         }
     }
     if (!failed.fileName.empty()) {
-        EXPECT_EQ(fs::file_size(file(failed.fileName)), 0u);
-        ++files;
+        EXPECT_FALSE(fs::exists(file(failed.fileName)));
     }
     EXPECT_EQ(testsupport::entriesIn(directory_.path()), files);
 }

@@ -1,11 +1,13 @@
 // The real tarvix program with --json and --csv: the console stays as it is, the files hold one
 // entry per run, and a file that cannot be written ends the program before any run.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "paused_call.h"
 #include "program_output.h"
 #include "support/case_names.h"
 #include "support/process.h"
@@ -169,5 +171,36 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, ResultFileSettings,
                                                         "        1\n"
                                                         "      ],\n"}),
                          testsupport::caseName);
+
+// The result files are written whole after every run and before the first one: each of a call's
+// R runs adds one document, none is written twice, so a file takes at most R + 1 times its last
+// document in writes. Neither format lets a run go to its end alone: the warnings come before the
+// rows, and every entry states how often its name recurs.
+TEST_F(ResultFiles, AreWrittenWithinRunsPlusOneTimesTheirLastDocument) {
+    testsupport::TemporaryDirectory tallies;
+    std::vector<std::string> arguments{"-n",      "1",      "-i",     "1",     "--generators",
+                                       "mwc,mcg", "--json", "r.json", "--csv", "r.csv"};
+    constexpr std::size_t runs = 6;
+    for (std::size_t count = 0; count < runs / 2; ++count) {
+        arguments.insert(arguments.end(), {"-t", "1"});
+    }
+    const std::filesystem::path tally = tallies.path() / "writes";
+    e2e::PausedCall call(
+        directory_.path(),
+        {arguments, "", {{"TARVIX_WRITE_TALLY", ".tarvix-|" + tally.string()}}, false});
+    ASSERT_EQ(call.status(), 0) << call.standardError();
+    for (const std::string name : {"r.json", "r.csv"}) {
+        std::size_t written = 0;
+        for (const std::string& line : testsupport::linesOf(testsupport::readFile(tally))) {
+            const auto blank = line.find(' ');
+            if (line.find("/" + name + ".tarvix-", blank) != std::string::npos) {
+                written += std::stoul(line.substr(0, blank));
+            }
+        }
+        const std::size_t last = std::filesystem::file_size(file(name));
+        EXPECT_GT(written, runs * last / 2) << name;
+        EXPECT_LE(written, (runs + 1) * last) << name;
+    }
+}
 
 }  // namespace

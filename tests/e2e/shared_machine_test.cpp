@@ -173,6 +173,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "r.json"},
                   "FEHLER: Verwaltungsdaten von 200 Threads (4809 MByte) übersteigen den "
                   "verfügbaren Arbeitsspeicher von 2000 MByte.\n"},
+        // 256 counts of 100 threads: the record of their Mersenne Twister's start states and
+        // the document made of it take what the runs themselves never do.
+        LimitCase{
+            "TheRecordOfManyCountsOfManyThreads", availableMemoryOf(1000),
+            [] {
+                std::vector<std::string> words{
+                    "-n",     "1",     "-i", "1", "--generators", "mt", "--no-write-to-memory",
+                    "--json", "r.json"};
+                for (int count = 0; count < 256; ++count) {
+                    words.insert(words.end(), {"-t", "100"});
+                }
+                return words;
+            }(),
+            "FEHLER: Verwaltungsdaten von 100 Threads (5 MByte) und die Ergebnisse der "
+            "Läufe (1600 MByte) übersteigen den verfügbaren Arbeitsspeicher von 1000 "
+            "MByte.\n"},
         LimitCase{"ThreeHundredMillionThreadsWithoutMemory",
                   FakeLimits{},
                   {"--no-write-to-memory", "-t", "300000000"},
@@ -248,7 +264,7 @@ TEST_F(WithinLimitsTest, ThreadsUpToWhatTheUsersTasksLeaveRunAsUsual) {
 // The kernel does not bind root by RLIMIT_NPROC, so neither does the program.
 TEST_F(WithinLimitsTest, RootRunsMoreThreadsThanTheProcessLimit) {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "runs as root only";
+        GTEST_SKIP() << "needs root: the case is what root may do";
     }
     const auto result =
         runOn(processLimitOf("4"), {"-n", "1", "-i", "1", "--no-write-to-memory", "-t", "8"});

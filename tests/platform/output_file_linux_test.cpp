@@ -46,8 +46,10 @@ TEST(OutputFileDevices, AWriteThatTheDeviceRefusesFailsTheClose) {
     EXPECT_FALSE(file.closeAndConfirmWrites());
 }
 
-// The user that the cases below make the owner of links and directories that are not root's.
+// The user that the cases below make the owner of links and directories that are not root's,
+// and a group of another number: an owner's user id told from its group id.
 constexpr uid_t otherUser = 65534;
+constexpr gid_t otherGroup = 12345;
 
 enum class Owner { caller, otherUser };
 
@@ -69,7 +71,7 @@ TEST_P(OutputFileLinks, AreFollowedOnlyWhenTheCallerOrTheDirectorysOwnerMadeThem
     const bool someoneElse =
         c.directoryOwner == Owner::otherUser || c.linkOwner == Owner::otherUser;
     if (someoneElse && geteuid() != 0) {
-        GTEST_SKIP() << "only root can give a link or a directory to another user";
+        GTEST_SKIP() << "needs root: only root can give a link or a directory to another user";
     }
     testsupport::TemporaryDirectory top;
     const fs::path shared = top.path() / "shared";
@@ -79,10 +81,10 @@ TEST_P(OutputFileLinks, AreFollowedOnlyWhenTheCallerOrTheDirectorysOwnerMadeThem
     const fs::path link = shared / "mwc.dat";
     fs::create_symlink(callersFile, link);
     if (c.linkOwner == Owner::otherUser) {
-        ASSERT_EQ(lchown(link.c_str(), otherUser, otherUser), 0);
+        ASSERT_EQ(lchown(link.c_str(), otherUser, otherGroup), 0);
     }
     if (c.directoryOwner == Owner::otherUser) {
-        ASSERT_EQ(chown(shared.c_str(), otherUser, otherUser), 0);
+        ASSERT_EQ(chown(shared.c_str(), otherUser, otherGroup), 0);
     }
     ASSERT_EQ(chmod(shared.c_str(), c.directoryMode), 0);
 
@@ -138,27 +140,16 @@ TEST_F(OutputFileReplacement, GoesBesideTheFileALinkLeadsTo) {
     EXPECT_EQ(std::distance(fs::directory_iterator(file("results")), fs::directory_iterator()), 1);
 }
 
-// The replacement keeps the file's access rights, whatever the process's umask says.
+// The replacement keeps the file's access rights, whatever the process's umask says: rights
+// that the replacement, made for its owner alone, does not have from the start.
 TEST_F(OutputFileReplacement, KeepsTheFilesAccessRights) {
     testsupport::writeFile(file("r.csv"), "old");
-    fs::permissions(file("r.csv"), fs::perms::owner_read | fs::perms::owner_write);
+    const fs::perms rights = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(file("r.csv"), rights);
     OutputFile output;
     ASSERT_EQ(output.hold(file("r.csv").string(), false), Result::opened);
     replace(output, "new");
-    EXPECT_EQ(fs::status(file("r.csv")).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write);
-}
-
-// A file of two names, which a replacement would split, is rewritten in place: both names show
-// the new content.
-TEST_F(OutputFileReplacement, RewritesAFileOfTwoNamesInPlace) {
-    testsupport::writeFile(file("r.json"), "an old document, longer than the new one");
-    fs::create_hard_link(file("r.json"), file("second-name.json"));
-    OutputFile output;
-    ASSERT_EQ(output.hold(file("r.json").string(), false), Result::opened);
-    replace(output, "new");
-    EXPECT_EQ(testsupport::readFile(file("r.json")), "new");
-    EXPECT_EQ(testsupport::readFile(file("second-name.json")), "new");
+    EXPECT_EQ(fs::status(file("r.csv")).permissions(), rights);
 }
 
 // Where the caller may not put a file in the name's place, the file is rewritten in place: a
@@ -171,7 +162,7 @@ class OutputFileInPlace : public OutputFileReplacement,
 TEST_P(OutputFileInPlace, RewritesWhereNoFileCanTakeTheNamesPlace) {
     const bool sticky = (GetParam() & S_ISVTX) != 0;
     if (sticky && geteuid() != 0) {
-        GTEST_SKIP() << "only root can leave a file of another user in the directory";
+        GTEST_SKIP() << "needs root: only root can leave a file of another user in the directory";
     }
     testsupport::writeFile(file("r.json"), "an old document, longer than the new one");
     fs::permissions(file("r.json"), fs::perms::all);

@@ -135,6 +135,19 @@ TEST_F(OutputFileTest, AReplacementIsWholeAndKeepsOtherWritersOut) {
     EXPECT_EQ(next.hold(path("r.json"), false), OutputFile::OpenResult::opened);
 }
 
+// A file of two names, which a replacement would split, is rewritten in place on every system:
+// both names show the new content.
+TEST_F(OutputFileTest, AFileOfTwoNamesIsRewrittenInPlace) {
+    place("r.json", "an old document, longer than the new one");
+    fs::create_hard_link(path("r.json"), path("second-name.json"));
+    OutputFile file;
+    ASSERT_EQ(file.hold(path("r.json"), false), OutputFile::OpenResult::opened);
+    ASSERT_TRUE(file.replaceContents("new", 3));
+    EXPECT_TRUE(file.closeAndConfirmWrites());
+    EXPECT_EQ(contentsOf(path("r.json")), "new");
+    EXPECT_EQ(contentsOf(path("second-name.json")), "new");
+}
+
 // Only what this process made and has not used since goes when the program ends early.
 TEST_F(OutputFileTest, FilesCreatedAndNotUsedAreRemovedWhenTheProgramEndsEarly) {
     place("found.dat", "found");

@@ -13,6 +13,7 @@ namespace tarvix {
 
 void startWritingOrFail(platform::OutputFile* file, std::string_view fileName) {
     if (file != nullptr && !file->startWriting()) {
+        endLineWithoutResult();
         failOpening(fileName);
     }
 }

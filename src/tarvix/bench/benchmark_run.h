@@ -7,12 +7,14 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "generators/catalogue_entry.h"
+#include "platform/interruptions.h"
 #include "platform/memory.h"
 #include "platform/output_file.h"
 #include "platform/system_info.h"
@@ -37,8 +39,9 @@ struct Workers {
     std::unique_ptr<ThreadParams<T>[]> params;
 };
 
-// Empties `file` (or, appending, keeps it for writes at its end) as the run's first step; ends
-// the program before the run's label when the system refuses. Nothing to do without a file.
+// Empties `file` (or, appending, keeps it for writes at its end) before the run writes it; ends
+// the line that the label began and the program when the system refuses. Nothing to do without
+// a file.
 void startWritingOrFail(platform::OutputFile* file, std::string_view fileName);
 
 // Prints the label and "Warm-up ...", spins through the warm-up, and shows "Generieren ..." in its
@@ -257,26 +260,35 @@ std::int32_t slowestWorkersPasses(const Workers<T>& workers) {
 // catalogue entry `generator`, writing its values to `file`, the open file of the entry's name
 // that the caller holds (none when null), and returns its figures, after every worker has ended
 // and everything the run allocated has been released; tells `observer`, when given, how far it
-// has come. The run empties the file first, or with `run.append` writes behind what it holds.
-// Ends the process with exit code 1 when the file cannot be emptied or written, when its threads
-// or buffers cannot be had, when a worker's generator cannot deliver, or when standard output is
-// lost. The caller has made sure beforehand that the run fits the system's limits (run_limits.h).
+// has come, and `finished` its figures once its file holds them. The run empties the file, or
+// with `run.append` goes behind what it holds, only when it writes it: until then the file holds
+// what it held before. From then on until `finished` has taken the figures an interruption
+// waits (platform/interruptions.h), so that whatever the caller records of the file's earlier
+// runs never meets a file that holds part of this one. Ends the process with exit code 1 when the
+// file cannot be emptied or written or has lost its name, when its threads or buffers cannot be
+// had, when a worker's generator cannot deliver, or when standard output is lost. The caller has
+// made sure beforehand that the run fits the system's limits (run_limits.h).
 template <typename G>
 RunResult runBenchmark(const generators::CatalogueEntry& generator, platform::OutputFile* file,
                        std::int32_t threadCount, const RunSettings& run,
-                       RunObserver* observer = nullptr) {
+                       RunObserver* observer = nullptr, const RunFinished& finished = {}) {
     if (observer != nullptr) {
         observer->runStarting(generator.label, threadCount);
     }
-    startWritingOrFail(file, generator.fileName);
-    // Emptied, or with append where the run's first buffer goes.
-    const std::optional<std::int64_t> fileStart =
-        file != nullptr ? file->length() : std::optional<std::int64_t>();
     auto workers = prepareWorkers<G>(threadCount, run);
     warmUpBehindLabel(generator.label);
     const Interval wall = timeWorkers(workers.handles.get(), threadCount, observer,
                                       [&workers] { return slowestWorkersPasses(workers); });
     failIfAWorkerFailed(workers);
+    // A device or a pipe holds nothing to agree with, and its write may wait for ever.
+    std::optional<platform::DeferredInterruptions> untilRecorded;
+    if (file != nullptr && file->isRegularFile()) {
+        untilRecorded.emplace();
+    }
+    startWritingOrFail(file, generator.fileName);
+    // Emptied, or with append where the run's first buffer goes.
+    const std::optional<std::int64_t> fileStart =
+        file != nullptr ? file->length() : std::optional<std::int64_t>();
     const bool written = writeBuffers(file, workers, observer);
     RunResult result = summarize(generator, workers, run, wall);
     result.workerStarts = workerStartsOf(workers, fileStart);
@@ -288,7 +300,13 @@ RunResult runBenchmark(const generators::CatalogueEntry& generator, platform::Ou
     if (!written) {
         failWriting(generator.fileName);
     }
+    if (file != nullptr && !file->stillNamed()) {
+        failNameLost(generator.fileName);
+    }
     failIfOutputLost();
+    if (finished) {
+        finished(result);
+    }
     return result;
 }
 

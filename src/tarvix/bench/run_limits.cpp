@@ -59,9 +59,10 @@ std::string threadLimitText(const platform::ThreadLimit& limit) {
              std::to_string(limit.threads) + " Threads (" + threadLimitText(limit) + ").");
 }
 
-// `requiredBytes` is everything the runs allocate (runMemoryBytes).
+// `requiredBytes` is everything the runs allocate (runMemoryBytes); `resultBytes` what the
+// record of the runs takes beside them, named only when the runs alone would fit.
 [[noreturn]] void failMemoryBeyondLimit(std::int32_t threadCount, const RunSettings& run,
-                                        std::uint64_t requiredBytes,
+                                        std::uint64_t requiredBytes, std::uint64_t resultBytes,
                                         const platform::MemoryLimit& limit) {
     const std::string threads = std::to_string(threadCount);
     std::string request;
@@ -78,6 +79,9 @@ std::string threadLimitText(const platform::ThreadLimit& limit) {
     } else {
         request = "Verwaltungsdaten von " + threads + " Threads (" +
                   megabytesRoundedUp(requiredBytes) + " MByte)";
+    }
+    if (requiredBytes <= limit.bytes) {
+        request += " und die Ergebnisse der Läufe (" + megabytesRoundedUp(resultBytes) + " MByte)";
     }
     failWith("FEHLER: " + request + " übersteigen " + memoryLimitName(limit.source) + " von " +
              megabytes(static_cast<std::int64_t>(limit.bytes)) + " MByte.");
@@ -108,14 +112,15 @@ std::uint64_t runMemoryBytes(std::int32_t threadCount, const RunSettings& run) {
 }
 
 void refuseRunsBeyondLimits(std::int32_t threadCount, const RunSettings& run,
-                            const platform::SystemLimits& limits) {
+                            const platform::SystemLimits& limits, std::uint64_t resultBytes) {
     if (const auto& threads = limits.threads;
         threads && static_cast<std::uint64_t>(threadCount) > threads->threads) {
         failThreadsBeyondLimit(threadCount, *threads);
     }
     const std::uint64_t required = runMemoryBytes(threadCount, run);
-    if (const auto& memory = limits.memory; memory && required > memory->bytes) {
-        failMemoryBeyondLimit(threadCount, run, required, *memory);
+    if (const auto& memory = limits.memory;
+        memory && saturatingSum(required, resultBytes) > memory->bytes) {
+        failMemoryBeyondLimit(threadCount, run, required, resultBytes, *memory);
     }
 }
 

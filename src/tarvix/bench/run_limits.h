@@ -16,10 +16,10 @@ std::uint64_t runMemoryBytes(std::int32_t threadCount, const RunSettings& run);
 
 // Ends the program with a German line and exit code 1 when runs of `threadCount` workers need
 // more threads than the system's `limits` let one process create, or more memory than the
-// smallest of the physical memory, the available memory and the memory cgroup's room. Runs never
-// overlap and release everything they allocated, so the largest thread count stands for all
-// runs.
+// smallest of the physical memory, the available memory and the memory cgroup's room, beside
+// `resultBytes` that the call's record of its runs takes at the most. Runs never overlap and
+// release everything they allocated, so the largest thread count stands for all runs.
 void refuseRunsBeyondLimits(std::int32_t threadCount, const RunSettings& run,
-                            const platform::SystemLimits& limits);
+                            const platform::SystemLimits& limits, std::uint64_t resultBytes = 0);
 
 }  // namespace tarvix

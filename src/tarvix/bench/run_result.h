@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -43,5 +44,8 @@ struct RunResult {
     // result files ask for them; empty otherwise.
     std::vector<WorkerStart> workerStarts;
 };
+
+// Told a run's figures as soon as the run has ended, and its file holds its buffers.
+using RunFinished = std::function<void(const RunResult& result)>;
 
 }  // namespace tarvix

@@ -49,9 +49,16 @@ void failSameFile(std::string_view first, std::string_view second) {
              " bezeichnen dieselbe Datei.");
 }
 
-void failStandardStream(std::string_view file, bool standardError) {
-    failWith("FEHLER: " + std::string(file) + " ist dieselbe Datei wie die " +
-             (standardError ? "Standardfehlerausgabe." : "Standardausgabe."));
+void failStandardStream(std::string_view file, StandardStream stream) {
+    const char* name = stream == StandardStream::input    ? "Standardeingabe."
+                       : stream == StandardStream::output ? "Standardausgabe."
+                                                          : "Standardfehlerausgabe.";
+    failWith("FEHLER: " + std::string(file) + " ist dieselbe Datei wie die " + name);
+}
+
+void failNameLost(std::string_view fileName) {
+    failWith("FEHLER: " + std::string(fileName) +
+             " wurde während des Aufrufs entfernt oder durch eine andere Datei ersetzt.");
 }
 
 void failBeyondFreeSpace(std::string_view file, std::uint64_t neededBytes,

@@ -26,8 +26,12 @@ namespace tarvix {
 [[noreturn]] void failUntrustedLink(std::string_view fileName);
 // Two of the call's names lead to one file; each as the user knows it ("--json r.json").
 [[noreturn]] void failSameFile(std::string_view first, std::string_view second);
-// A file of the call is the file that standard output (or standard error) writes.
-[[noreturn]] void failStandardStream(std::string_view file, bool standardError);
+enum class StandardStream { input, output, error };
+// A file of the call is the file that a standard stream reads or writes.
+[[noreturn]] void failStandardStream(std::string_view file, StandardStream stream);
+// The file's name no longer leads to the file the program writes: another program has removed it
+// or given it to a file of its own.
+[[noreturn]] void failNameLost(std::string_view fileName);
 // The files on one file system need more than it has free; `file` is one of them.
 [[noreturn]] void failBeyondFreeSpace(std::string_view file, std::uint64_t neededBytes,
                                       std::uint64_t freeBytes);

@@ -5,8 +5,21 @@
 
 #include "tarvix/common/byte_counts.h"
 #include "tarvix/common/program_failures.h"
+#include "tarvix/plan/run_table.h"
 
 namespace tarvix {
+namespace {
+// The file of every run the program knows, whichever runs this call makes.
+std::vector<std::string> runFileNames() {
+    std::vector<std::string> names;
+    for (const RunRow& row : runTable()) {
+        if (!row.fileName.empty()) {
+            names.emplace_back(row.fileName);
+        }
+    }
+    return names;
+}
+}  // namespace
 
 CallFiles::CallFiles(const CallPlan& plan, const ResultDocumentSizes& resultSizes) {
     const std::vector<PlannedFile> planned = plannedFiles(plan);
@@ -16,6 +29,9 @@ CallFiles::CallFiles(const CallPlan& plan, const ResultDocumentSizes& resultSize
         take(file);
     }
     refuseBeyondFreeSpace(resultSizes);
+    // Only a call that goes ahead changes anything: then the run files that a killed call of the
+    // program made and never wrote go, in the directory of the call's own.
+    platform::removeLeftovers(".", runFileNames());
 }
 
 void CallFiles::take(const PlannedFile& planned) {
@@ -35,11 +51,15 @@ void CallFiles::take(const PlannedFile& planned) {
     // Where the system lets one file be locked twice, the name check above is all there is;
     // this one also sees a name that leads to a file only now.
     refuseSameFile(planned, *identity, &held);
+    // Standard input too: the program never reads it, and would overwrite what it came from.
+    if (identity == platform::standardInputFile()) {
+        failStandardStream(describedName(planned), StandardStream::input);
+    }
     if (identity == platform::standardOutputFile()) {
-        failStandardStream(describedName(planned), false);
+        failStandardStream(describedName(planned), StandardStream::output);
     }
     if (identity == platform::standardErrorFile()) {
-        failStandardStream(describedName(planned), true);
+        failStandardStream(describedName(planned), StandardStream::error);
     }
 }
 
@@ -117,6 +137,9 @@ platform::OutputFile* CallFiles::csvFile() {
 
 void CallFiles::close() {
     for (HeldFile& held : files_) {
+        if (!held.file.stillNamed()) {
+            failNameLost(held.planned.name);
+        }
         if (!held.file.closeAndConfirmWrites()) {
             failWriting(held.planned.name);
         }

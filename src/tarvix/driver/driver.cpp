@@ -100,11 +100,7 @@ void noteNamedRunsLeftOut(const CallPlan& plan) {
 void runThreadCount(std::int32_t threadCount, const CallPlan& plan, CallFiles& files,
                     const RunFinished& finished, RunObserver* observer) {
     for (const RunRow* row : plan.runs) {
-        const RunResult result =
-            row->run(threadCount, plan.run, files.runFile(row->fileName), observer);
-        if (finished) {
-            finished(result);
-        }
+        row->run(threadCount, plan.run, files.runFile(row->fileName), observer, finished);
     }
 }
 
@@ -131,7 +127,8 @@ int runProgram(int argc, char** argv) {
     prepareRuns(plan);
     // Every refusal comes before the first run and before any byte of any file changes: the
     // system's limits first, then the files (call_files.h), which are held from here to the end.
-    refuseRunsBeyondLimits(plan.largestThreadCount(), plan.run, platform::systemLimits());
+    refuseRunsBeyondLimits(plan.largestThreadCount(), plan.run, platform::systemLimits(),
+                           recorder.memoryBytesAtMost());
     CallFiles files(plan, {recorder.jsonBytesAtMost(), recorder.csvBytesAtMost()});
     recorder.writeTo(files.jsonFile(), files.csvFile());
     std::optional<ProgressDisplay> progress;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "tarvix/bench/run_result.h"
 #include "tarvix/driver/call_files.h"
@@ -24,9 +23,6 @@ void prepareRuns(const CallPlan& plan);
 // A line on standard error for each run that --generators names but that this processor may not
 // run, saying why.
 void noteNamedRunsLeftOut(const CallPlan& plan);
-
-// Told each run's figures as soon as the run has ended.
-using RunFinished = std::function<void(const RunResult& result)>;
 
 // The runs of one thread count, in the plan's order, each writing its file among `files` and
 // telling `observer` (when given) how far it has come.

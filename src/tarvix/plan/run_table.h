@@ -25,10 +25,12 @@ using generators::RunGroup;
 struct RunRow : generators::CatalogueEntry {
     using Measure = RunResult (*)(const generators::CatalogueEntry& generator,
                                   platform::OutputFile* file, std::int32_t threadCount,
-                                  const RunSettings& run, RunObserver* observer);
+                                  const RunSettings& run, RunObserver* observer,
+                                  const RunFinished& finished);
     // The benchmark run over the entry's generator class, writing the open file that the caller
-    // holds for it (none when null); null for a generator that the build does not hold, whose
-    // run never takes place.
+    // holds for it (none when null) and telling `finished` its figures before an interruption
+    // can come between its file and them; null for a generator that the build does not hold,
+    // whose run never takes place.
     Measure measure = nullptr;
     // One worker's pass over a small buffer, before the call's runs: the seconds per byte, none
     // when the generator's source could not deliver; null where `measure` is.
@@ -36,8 +38,8 @@ struct RunRow : generators::CatalogueEntry {
     Sample sample = nullptr;
 
     RunResult run(std::int32_t threadCount, const RunSettings& settings, platform::OutputFile* file,
-                  RunObserver* observer = nullptr) const {
-        return measure(*this, file, threadCount, settings, observer);
+                  RunObserver* observer = nullptr, const RunFinished& finished = {}) const {
+        return measure(*this, file, threadCount, settings, observer, finished);
     }
 };
 

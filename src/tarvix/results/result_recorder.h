@@ -25,6 +25,9 @@ class ResultRecorder {
     // The most that the call's JSON and CSV documents will take, with every run of the plan.
     std::uint64_t jsonBytesAtMost() const;
     std::uint64_t csvBytesAtMost() const;
+    // The most memory that the recorder holds at once: the record of every run of the plan, and a
+    // document being made of it. The estimates above are made without holding their documents.
+    std::uint64_t memoryBytesAtMost() const;
 
     // Writes to these files from now on (null: not asked for), the documents of no run yet
     // right away. The files are held by the caller until the call ends.
@@ -49,15 +52,27 @@ class ResultRecorder {
     };
 
     void update();
+    // What the record holds for one run of `row` with `threadCount` workers.
+    std::uint64_t recordedRunBytes(const RunRow& row, std::int32_t threadCount) const;
+
+    // Beside each run's own figures: its share of the warnings and the numbering that a
+    // document's writer makes while it writes.
+    static constexpr std::uint64_t perRunWorkingBytes = 4096;
 
     // What goes into the files, as the plan says: handed to every document's writer.
     ResultFormat format_;
     ResultFile json_;
     ResultFile csv_;
     MeasurementRecord record_;
-    // The runs of the plan with the widest figures they may show, for the size estimates.
-    MeasurementRecord widest_;
+    std::uint64_t recordBytes_ = 0;
+    std::uint64_t jsonBytes_ = 0;
+    std::uint64_t csvBytes_ = 0;
 };
+
+// The runs of `plan`, each with the widest figures it may show and every list of its workers
+// whole: no document of the call outgrows a document of these, which jsonBytesAtMost and
+// csvBytesAtMost measure without making it.
+std::vector<RunResult> widestRuns(const CallPlan& plan);
 
 // The current time as ISO 8601 in UTC, e.g. "2026-12-22T06:14:51+00:00".
 std::string currentDate();

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/case_names.h"
+#include "tarvix/command_line/call_planning.h"
 #include "tarvix/common/json_strings.h"
+#include "tarvix/results/result_recorder.h"
 #include "tarvix/results/weak_figures.h"
 
 namespace {
@@ -575,5 +580,44 @@ TEST(ResultFiles, WarningsAreListedInJsonAndAsCsvComments) {
               std::string::npos)
         << csv;
 }
+
+struct SizedCall {
+    const char* name;
+    std::vector<std::int32_t> threadCounts;
+    bool moreGenerators;
+};
+
+void PrintTo(const SizedCall& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WidestDocuments : public ::testing::TestWithParam<SizedCall> {};
+
+// The estimates that the free space and the memory check take are the sizes of the widest
+// documents, which they measure without making them: the lists of a run's workers counted
+// apart from the rest of its entry.
+TEST_P(WidestDocuments, AreSizedExactlyWithoutBeingMade) {
+    tarvix::Settings settings;
+    settings.jsonFile = "r.json";
+    settings.csvFile = "r.csv";
+    settings.moreGenerators = GetParam().moreGenerators;
+    settings.numThreadCounts = static_cast<std::int32_t>(GetParam().threadCounts.size());
+    std::copy(GetParam().threadCounts.begin(), GetParam().threadCounts.end(),
+              settings.threadCounts.begin());
+    const tarvix::CallPlan plan = tarvix::planCall(settings, {});
+    const tarvix::ResultRecorder recorder(plan);
+
+    MeasurementRecord widest = recorder.record();
+    widest.runs = tarvix::widestRuns(plan);
+    EXPECT_EQ(recorder.jsonBytesAtMost(), tarvix::jsonDocument(widest, plan.results).size());
+    EXPECT_EQ(recorder.csvBytesAtMost(), tarvix::csvDocument(widest, plan.results).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, WidestDocuments,
+    ::testing::Values(SizedCall{"OneThread", {1}, false},
+                      SizedCall{"SeveralCountsAndARepetition", {1, 3, 12, 3}, false},
+                      SizedCall{"ManyWorkersAndTheAddedGenerators", {1, 250}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
