@@ -8,6 +8,7 @@
 // in bit i % 64 of word i / 64.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -64,12 +65,14 @@ inline Recurrence shortestRecurrence(std::span<const std::uint64_t> sequence, st
     }
     Bits connection(words);
     Bits previous(words);  // the connection polynomial before the length last grew
+    Bits before(words);
     connection[0] = previous[0] = 1;
     std::size_t length = 0;
-    std::size_t shift = 1;  // steps since the length last grew
+    std::size_t previousLength = 0;  // which the previous polynomial's degree does not exceed
+    std::size_t shift = 1;           // steps since the length last grew
     for (std::size_t n = 0; n < count; ++n, ++shift) {
-        // The connection polynomial's degree never exceeds the length: the words up to it hold
-        // every coefficient.
+        // A polynomial's degree never exceeds its length: the words up to it hold every
+        // coefficient.
         std::uint64_t discrepancy = 0;
         for (std::size_t word = 0; word <= length / 64; ++word) {
             discrepancy ^= connection[word] & wordAt(reversed, count - 1 - n + 64 * word);
@@ -78,13 +81,17 @@ inline Recurrence shortestRecurrence(std::span<const std::uint64_t> sequence, st
             continue;
         }
         const bool grows = 2 * length <= n;
-        const Bits before = grows ? connection : Bits{};
-        for (std::size_t word = shift / 64; word < words; ++word) {
+        if (grows) {
+            std::copy(connection.begin(), connection.end(), before.begin());
+        }
+        const std::size_t last = std::min(words - 1, (shift + previousLength) / 64);
+        for (std::size_t word = shift / 64; word <= last; ++word) {
             connection[word] ^= shiftedWordAt(previous, shift, word);
         }
         if (grows) {
+            previousLength = length;
             length = n + 1 - length;
-            previous = before;
+            previous.swap(before);
             shift = 0;
         }
     }
