@@ -302,9 +302,19 @@ std::vector<Repeat> FileRepeats::repeats(CallBytes& bytes,
             }
         }
     }
-    std::sort(found.begin(), found.end(),
-              [](const Repeat& a, const Repeat& b) { return a.offset < b.offset; });
-    return found;
+    // Bytes that repeat several earlier copies are one repeat, of the copy found first.
+    std::sort(found.begin(), found.end(), [](const Repeat& a, const Repeat& b) {
+        return a.offset != b.offset ? a.offset < b.offset : a.bytes > b.bytes;
+    });
+    std::vector<Repeat> distinct;
+    std::uint64_t coveredTo = 0;
+    for (const Repeat& repeat : found) {
+        if (distinct.empty() || repeat.offset + repeat.bytes > coveredTo) {
+            distinct.push_back(repeat);
+            coveredTo = std::max(coveredTo, repeat.offset + repeat.bytes);
+        }
+    }
+    return distinct;
 }
 
 }  // namespace verify
