@@ -159,8 +159,16 @@ void BM_BlockTests(benchmark::State& state) {
     setBytesOfThePieces(state);
 }
 
-// The shift search's samples and the repeat search's anchors.
-void BM_Samples(benchmark::State& state) {
+// ent's sums of the products of neighbours.
+void BM_PairProducts(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(verify::pairProductSum(randomBytes()));
+    }
+    setBytesOfThePieces(state);
+}
+
+// The shift search's samples.
+void BM_ShiftSearch(benchmark::State& state) {
     const auto& bytes = randomBytes();
     const std::uint64_t longest = verify::ShiftSearch::longestShift;
     for (auto _ : state) {
@@ -169,9 +177,17 @@ void BM_Samples(benchmark::State& state) {
              at += verify::ShiftSearch::sampleSpacing) {
             shifts += verify::ShiftSearch::smallestShift(bytes.data() + at, at);
         }
+        benchmark::DoNotOptimize(shifts);
+    }
+    setBytesOfThePieces(state);
+}
+
+// The repeat search's anchors.
+void BM_Anchors(benchmark::State& state) {
+    const auto& bytes = randomBytes();
+    for (auto _ : state) {
         std::vector<verify::Anchor> anchors;
         verify::collectAnchors(bytes, 0, 0, bytes.size(), bytes.size(), anchors);
-        benchmark::DoNotOptimize(shifts);
         benchmark::DoNotOptimize(anchors.data());
     }
     setBytesOfThePieces(state);
@@ -188,7 +204,9 @@ BENCHMARK(BM_VerifyCall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_Ent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Pieces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockTests)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Samples)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairProducts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShiftSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Anchors)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinearComplexity)->Unit(benchmark::kMillisecond);
 
 }  // namespace
