@@ -20,8 +20,8 @@ namespace {
 // A chunk of pieces is what the threads test side by side while the next chunk's streams are
 // made and the last one's figures added up; a few chunks are under way at once, so that no
 // thread waits for the slowest piece of one.
-constexpr std::uint64_t piecesPerChunk = 16;
-constexpr std::size_t chunksUnderWay = 4;
+constexpr std::uint64_t piecesPerChunk = 4;
+constexpr std::size_t chunksUnderWay = 16;
 
 // A recorded buffer, at the file's offsets, with its stream.
 struct ComparedBuffer {
@@ -99,8 +99,10 @@ struct CallCheck::State {
     std::filesystem::path directory;
     std::ostream& notes;
     bool showProgress;
-    WorkPool pool{usableProcessors()};
-    // Makes the streams of one chunk after the other, in order, beside the pool.
+    // One processor for the thread that makes the streams, the others for the pieces: the streams
+    // of a chunk are made by one thread in order and hold up its pieces, so that thread should
+    // not wait for a processor.
+    WorkPool pool{std::max<std::size_t>(usableProcessors() - 1, 1)};
     WorkPool streams{1};
     RepeatIndex index;
     // The call's files checked so far, by their numbers in the index.
