@@ -114,14 +114,20 @@ std::unique_ptr<ExpectedStream> made(std::span<const std::uint64_t> state,
     return stream;
 }
 
+// The faster of two stretches of 16 MiB: the first pays for the memory the drawing takes and for
+// the processor's warming up, which made it half as fast as the drawing goes on.
 template <typename G>
 double rateOf(std::span<const std::uint64_t> state) {
+    constexpr std::size_t bytes = 16 * tarvix::bytesPerMByte;
     Regenerated<G> stream(state);
-    constexpr std::size_t bytes = 4 * tarvix::bytesPerMByte;
-    const auto start = std::chrono::steady_clock::now();
-    stream.skip(bytes / sizeof(typename G::ValueType), nullptr);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return bytes / std::max(took.count(), 1e-9);
+    double fastest = 0;
+    for (int stretch = 0; stretch < 2; ++stretch) {
+        const auto start = std::chrono::steady_clock::now();
+        stream.skip(bytes / sizeof(typename G::ValueType), nullptr);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        fastest = std::max(fastest, bytes / std::max(took.count(), 1e-9));
+    }
+    return fastest;
 }
 
 // The maker of G's streams; none for a generator whose state stays unrecorded, of which

@@ -1,18 +1,19 @@
 // Repeated bytes anywhere in a call: within a file, between its workers' buffers, across its
-// files, at any offset and any distance. Random bytes never repeat 17 bytes in a row in files of
-// any size tarvix writes; two workers with one seed, a file copied into another's place, or a
-// generator with a long period do.
+// files, at any offset and any distance. Random bytes repeat no 32 bytes in files of any size
+// tarvix writes; two workers with one seed, a file copied into another's place, or a generator
+// with a long period do.
 //
 // The search samples places that the bytes themselves choose, so that a repeat samples the same
 // places as its original wherever it stands. A candidate is every byte 0xA7 (one in 256 of random
-// bytes), its key a hash of the 16 bytes after it; of the candidates of every window of 4080
-// bytes, the one with the smallest key is an anchor (winnowing, Schleimer, Wilkerson and Aiken).
+// bytes); of the candidates of every window of 4080 bytes, the one whose next 8 bytes are the
+// smallest is an anchor (winnowing, Schleimer, Wilkerson and Aiken), its key a hash of the 16
+// bytes after it.
 // A repeat of 4 KiB holds a whole window and so the anchor of its original, unless it holds no
 // candidate at all, which random bytes do with a chance of e^-16 (1e-7); about one byte in 2200
 // is an anchor. The call's index holds every anchor's key with where it stood last: an anchor
-// whose key is there repeats it. It holds up to 2^21 anchors (32 MiB, the anchors of 4 GiB):
-// beyond, it keeps only the keys whose top bits are zero, half of them for each doubling of the
-// call, and the length of a repeat found for sure doubles with it.
+// whose key is there repeats it. It grows with the call up to 2^21 anchors (64 MiB, the anchors of
+// 4 GiB): beyond, it keeps only the keys whose top bits are zero, half of them for each doubling
+// of the call, and the length of a repeat found for sure doubles with it.
 //
 // Where the keys of a file's anchors recur in the same file at one distance of at most 1 MiB for
 // at least half of them, that distance is the file's period (as the shift search's, for longer
