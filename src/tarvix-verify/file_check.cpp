@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -70,10 +71,6 @@ std::string durationText(double seconds) {
 }
 
 }  // namespace
-
-std::string workerName(const std::string& run, std::size_t worker) {
-    return "Worker " + std::to_string(worker) + " von " + printable(run);
-}
 
 std::optional<std::uint64_t> FileReport::unrecordedFrom() const {
     return size > expectedSize ? std::optional<std::uint64_t>(expectedSize) : std::nullopt;
@@ -180,6 +177,15 @@ class FileCheck {
         CallFiles files(call_.directory, call_.files, file_);
         report.figures = statistics_.figures(files);
         report.verdict = judge(report.figures);
+        addLayout(report);
+        addStreams(report);
+        addRepeats(report);
+        return report;
+    }
+
+  private:
+    // What the file holds against its plan.
+    void addLayout(FileReport& report) const {
         report.earlierBytes = earlierBytes_;
         report.expectedSize = earlierBytes_ + plan_.callBytes;
         for (const UnwrittenBytes& unwritten : plan_.unwritten) {
@@ -187,6 +193,10 @@ class FileCheck {
                                         "vor dem Puffer von " + unwritten.before});
         }
         report.unplacedRuns = plan_.unplacedRuns;
+    }
+
+    // Each compared buffer's first difference: where the file ends before it, there at the latest.
+    void addStreams(FileReport& report) const {
         report.streamsRecorded = plan_.streamsRecorded;
         for (const ComparedBuffer& buffer : compared_) {
             std::optional<std::uint64_t> difference = buffer.firstDifference;
@@ -197,6 +207,10 @@ class FileCheck {
                                       buffer.planned->bytes, difference});
         }
         report.equalStarts = equalStarts();
+    }
+
+    // The repeats with their owners, and the earlier file's name where they repeat another's.
+    void addRepeats(FileReport& report) const {
         for (const Repeat& repeat : report.figures.repeats) {
             const bool here = repeat.earlier.file + 1 == call_.files.size();
             report.repeats.push_back({repeat.offset, repeat.bytes, ownerAt(repeat.offset),
@@ -204,10 +218,8 @@ class FileCheck {
                                       repeat.earlier.offset,
                                       here ? ownerAt(repeat.earlier.offset) : ""});
         }
-        return report;
     }
 
-  private:
     struct Chunk {
         std::uint64_t firstPiece = 0;
         std::uint64_t pieces = 0;

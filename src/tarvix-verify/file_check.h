@@ -84,9 +84,6 @@ struct FileReport {
     bool passed() const;
 };
 
-// The name of a buffer's worker: "Worker 1 von Mersenne-Twister/threads:8", escaped.
-std::string workerName(const std::string& run, std::size_t worker);
-
 class CallCheck {
   public:
     // `notes` gets a note on a long skip, and, where `showProgress`, its progress as one line

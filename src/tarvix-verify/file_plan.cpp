@@ -8,10 +8,6 @@
 namespace verify {
 namespace {
 
-std::string ownerName(const std::string& run, std::size_t worker) {
-    return "Worker " + std::to_string(worker) + " von " + printable(run);
-}
-
 // Lays out one file's buffers, run after run.
 class FileLayout {
   public:
@@ -66,16 +62,17 @@ class FileLayout {
             plan_.earlierBytes ? *plan_.earlierBytes + plan_.callBytes : plan_.callBytes;
         if (recorded < end) {
             const std::string before =
-                plan_.buffers.empty() ? "der Bytes vor dem Aufruf"
-                                      : "des Puffers von " + ownerName(plan_.buffers.back().run,
-                                                                       plan_.buffers.back().worker);
-            throw RecordError(ownerName(buffer.run, buffer.worker) + " liegt in " +
+                plan_.buffers.empty()
+                    ? "der Bytes vor dem Aufruf"
+                    : "des Puffers von " +
+                          workerName(plan_.buffers.back().run, plan_.buffers.back().worker);
+            throw RecordError(workerName(buffer.run, buffer.worker) + " liegt in " +
                               printable(plan_.name) + " bei Byte " + std::to_string(recorded) +
                               ", vor dem Ende " + before + " (Byte " + std::to_string(end) + ")");
         }
         if (recorded > end) {
             plan_.unwritten.push_back(
-                {plan_.callBytes, recorded - end, ownerName(buffer.run, buffer.worker)});
+                {plan_.callBytes, recorded - end, workerName(buffer.run, buffer.worker)});
             plan_.callBytes += recorded - end;
         }
     }
@@ -85,6 +82,10 @@ class FileLayout {
 };
 
 }  // namespace
+
+std::string workerName(const std::string& run, std::size_t worker) {
+    return "Worker " + std::to_string(worker) + " von " + printable(run);
+}
 
 std::uint64_t FilePlan::earlierBytesIn(std::uint64_t size) const {
     return earlierBytes.value_or(size >= callBytes ? size - callBytes : 0);

@@ -63,6 +63,10 @@ struct FilePlan {
     generators::Steps skippedValues(const generators::CatalogueEntry& generator) const;
 };
 
+// The name of a buffer's worker, escaped for the console: "Worker 1 von
+// Mersenne-Twister/threads:8".
+std::string workerName(const std::string& run, std::size_t worker);
+
 // The files of a call, each once, in the order of their first runs. Throws RecordError where
 // the record contradicts itself (buffers on top of each other) or goes beyond the largest file.
 std::vector<FilePlan> planFiles(const CallRecord& record);

@@ -278,6 +278,14 @@ class Comparison {
 
 std::vector<Repeat> FileRepeats::repeats(CallBytes& bytes,
                                          std::optional<std::uint64_t> period) const {
+    // Bytes that repeat several earlier copies are one repeat, of the copy measured first; the
+    // stretches within a repeat measured before are not measured again, so that no file's bytes
+    // are read more than a few times over.
+    std::map<std::uint64_t, std::uint64_t> measured;  // from offset to end
+    const auto withinMeasured = [&](std::uint64_t offset) {
+        const auto after = measured.upper_bound(offset);
+        return after != measured.begin() && std::prev(after)->second > offset;
+    };
     std::vector<Repeat> found;
     for (const auto& [source, stretches] : stretches_) {
         if (period && source.file == file_ && source.distance % *period == 0) {
@@ -285,36 +293,24 @@ std::vector<Repeat> FileRepeats::repeats(CallBytes& bytes,
         }
         auto comparison = std::make_unique<Comparison>(bytes, file_, source.file);
         for (const Stretch& stretch : stretches) {
-            if (!found.empty() && found.back().earlier.file == source.file &&
-                stretch.first < found.back().offset + found.back().bytes &&
-                stretch.first - stretch.earlierOfFirst ==
-                    found.back().offset - found.back().earlier.offset) {
-                continue;  // within the repeat measured before
+            if (withinMeasured(stretch.first)) {
+                continue;
             }
             const std::uint64_t before =
                 comparison->equalBefore(stretch.first, stretch.earlierOfFirst);
             const std::uint64_t after =
                 comparison->equalFrom(stretch.first, stretch.earlierOfFirst);
             if (before + after >= shortestRepeat) {
-                found.push_back({stretch.first - before,
-                                 before + after,
-                                 {source.file, stretch.earlierOfFirst - before}});
+                const std::uint64_t offset = stretch.first - before;
+                found.push_back(
+                    {offset, before + after, {source.file, stretch.earlierOfFirst - before}});
+                measured[offset] = std::max(measured[offset], offset + before + after);
             }
         }
     }
-    // Bytes that repeat several earlier copies are one repeat, of the copy found first.
-    std::sort(found.begin(), found.end(), [](const Repeat& a, const Repeat& b) {
-        return a.offset != b.offset ? a.offset < b.offset : a.bytes > b.bytes;
-    });
-    std::vector<Repeat> distinct;
-    std::uint64_t coveredTo = 0;
-    for (const Repeat& repeat : found) {
-        if (distinct.empty() || repeat.offset + repeat.bytes > coveredTo) {
-            distinct.push_back(repeat);
-            coveredTo = std::max(coveredTo, repeat.offset + repeat.bytes);
-        }
-    }
-    return distinct;
+    std::sort(found.begin(), found.end(),
+              [](const Repeat& a, const Repeat& b) { return a.offset < b.offset; });
+    return found;
 }
 
 }  // namespace verify
