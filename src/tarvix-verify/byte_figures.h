@@ -24,24 +24,28 @@ struct ByteFigures {
     double entropyBitsPerByte = 0;
     // None where every byte is the same (ent: "undefined (all values equal!)").
     std::optional<double> serialCorrelation;
+    // The one bits among the 8 per byte, and how far they and the mean lie from what random
+    // bytes give, in standard deviations (about normal: 4 n ones with the variance 2 n, and the
+    // mean 127.5 with the variance 5461.25 / n). Undefined (NaN) for an empty file.
+    std::uint64_t ones = 0;
+    double onesDeviations = 0;
+    double meanDeviations = 0;
 };
 
-// The sums behind the figures besides the byte counts, gathered in one pass over the bytes in
-// order. Exact integers: no figure depends on how the file was cut into pieces.
-class ByteSums {
-  public:
-    // The file's next bytes.
-    void add(std::span<const std::uint8_t> bytes);
+// The sums of the products of neighbouring bytes, each byte times the next one.
+std::uint64_t pairProductSum(std::span<const std::uint8_t> bytes);
 
-    // The figures of the bytes so far, whose counts are `counts`.
-    ByteFigures figures(const FileByteCounts& counts) const;
-
-  private:
-    std::uint64_t bytes_ = 0;
+// The sums behind the figures besides the byte counts. Exact integers: no figure depends on how the
+// file was cut into pieces.
+struct ByteSums {
+    std::uint64_t bytes = 0;
     // The sum of every byte times the byte after it.
-    std::uint64_t pairProducts_ = 0;
-    std::uint8_t first_ = 0;
-    std::uint8_t last_ = 0;
+    std::uint64_t pairProducts = 0;
+    std::uint8_t first = 0;
+    std::uint8_t last = 0;
+
+    // The figures of the bytes, whose counts are `counts`.
+    ByteFigures figures(const FileByteCounts& counts) const;
 };
 
 }  // namespace verify

@@ -6,6 +6,7 @@
 
 #include "generators/catalogue.h"
 #include "tarvix-verify/json_value.h"
+#include "tarvix-verify/printable.h"
 #include "tarvix/common/byte_counts.h"
 
 namespace verify {
@@ -38,6 +39,17 @@ std::uint64_t wholeNumber(const json::Value& object, std::string_view key,
         refuse("\"" + where + std::string(key) + "\" ist keine ganze Zahl");
     }
     return *number;
+}
+
+// A count that tarvix takes on its command line: 1 to largestTarvixCount.
+std::uint64_t tarvixCount(const json::Value& object, std::string_view key,
+                          const std::string& where) {
+    const std::uint64_t number = wholeNumber(object, key, where);
+    if (number == 0 || number > largestTarvixCount) {
+        refuse("\"" + where + std::string(key) + "\" ist " + std::to_string(number) +
+               ", tarvix schreibt 1 bis " + std::to_string(largestTarvixCount));
+    }
+    return number;
 }
 
 bool truth(const json::Value& object, std::string_view key, const std::string& where) {
@@ -79,13 +91,19 @@ std::uint64_t stateWord(const json::Value& value, const std::string& where) {
     refuse("\"" + where + "\" enthält ein Wort, das keine Hexadezimalzahl von 64 Bit ist");
 }
 
-RecordedWorker worker(const json::Value& entry, const std::string& where) {
+RecordedWorker worker(const json::Value& entry, std::uint64_t bufferBytes,
+                      const std::string& where) {
     RecordedWorker recorded;
     const json::Value& offset = member(entry, "file_offset", where);
     if (!offset.isNull()) {
         const auto number = offset.asUnsigned();
         if (!number) {
             refuse("\"" + where + "file_offset\" ist weder null noch eine ganze Zahl");
+        }
+        if (*number > largestFileBytes - bufferBytes) {
+            refuse("\"" + where + "file_offset\" ist " + std::to_string(*number) +
+                   ": der Puffer reichte über das größte Dateiende hinaus (" +
+                   std::to_string(largestFileBytes) + " Bytes)");
         }
         recorded.fileOffset = *number;
     }
@@ -105,8 +123,8 @@ const generators::CatalogueEntry* generatorOf(const json::Value& entry, const Re
     const std::string& name = text(entry, "run", where);
     const generators::CatalogueEntry* generator = generatorOfRun(name);
     if (generator != nullptr && generator->label != recorded.label) {
-        refuse("\"" + where + "run\" nennt den Lauf " + name + ", dessen Label nicht \"" +
-               recorded.label + "\" ist");
+        refuse("\"" + where + "run\" nennt den Lauf " + printable(name) +
+               ", dessen Label nicht \"" + printable(recorded.label) + "\" ist");
     }
     return generator;
 }
@@ -126,24 +144,29 @@ bool readFile(const json::Value& entry, const generators::CatalogueEntry* genera
         return false;
     }
     if (!recorded.file.empty() && !isPlainFileName(recorded.file)) {
-        refuse("\"" + where + "file\" nennt \"" + recorded.file +
+        refuse("\"" + where + "file\" nennt \"" + printable(recorded.file) +
                "\", keine Datei im Verzeichnis des Aufrufs");
     }
     return true;
 }
 
 // The run of the entry, and whether its file is known.
-std::pair<RecordedRun, bool> run(const json::Value& entry, std::size_t index) {
+std::pair<RecordedRun, bool> run(const json::Value& entry, std::size_t index,
+                                 std::uint64_t bufferBytes) {
     const std::string where = "benchmarks[" + std::to_string(index) + "].";
     RecordedRun recorded;
     recorded.name = text(entry, "name", where);
     recorded.label = text(entry, "label", where);
-    recorded.threads = wholeNumber(entry, "threads", where);
+    recorded.threads = tarvixCount(entry, "threads", where);
+    if (recorded.threads > largestFileBytes / bufferBytes) {
+        refuse(std::to_string(recorded.threads) + " Puffer von " + std::to_string(bufferBytes) +
+               " Bytes (\"" + where + "threads\") ergäben eine Datei über dem größten Dateiende");
+    }
     const generators::CatalogueEntry* generator = generatorOf(entry, recorded, where);
     const bool fileKnown = readFile(entry, generator, recorded, where);
     if (entry.member("workers") != nullptr) {
         if (generator == nullptr || !generator->recordsItsState()) {
-            refuse("\"" + where + "workers\": den Generator von \"" + recorded.label +
+            refuse("\"" + where + "workers\": den Generator von \"" + printable(recorded.label) +
                    "\" kennt tarvix-verify nicht");
         }
         if (recorded.file.empty()) {
@@ -157,10 +180,45 @@ std::pair<RecordedRun, bool> run(const json::Value& entry, std::size_t index) {
         }
         for (std::size_t i = 0; i < workers.size(); ++i) {
             recorded.workers.push_back(
-                worker(workers[i], where + "workers[" + std::to_string(i) + "]."));
+                worker(workers[i], bufferBytes, where + "workers[" + std::to_string(i) + "]."));
+        }
+        // tarvix writes every worker's buffer into the file or none: into a device or a pipe.
+        const auto placed = std::ranges::count_if(
+            recorded.workers, [](const RecordedWorker& w) { return w.fileOffset.has_value(); });
+        if (placed != 0 && static_cast<std::size_t>(placed) != recorded.workers.size()) {
+            refuse("\"" + where +
+                   "workers\" nennt für manche Worker eine Stelle in der Datei "
+                   "(\"file_offset\"), für andere keine");
         }
     }
     return {std::move(recorded), fileKnown};
+}
+
+// Where the text shows that it is tarvix's CSV (--csv): its first comment or its header.
+bool looksLikeTarvixCsv(std::string_view text) {
+    return text.starts_with("# tarvix") || text.starts_with("threads,label,") ||
+           text.find("\nthreads,label,") != std::string_view::npos;
+}
+
+json::Value parsedDocument(std::string_view text) {
+    try {
+        return json::parse(text);
+    } catch (const json::ParseError& error) {
+        if (looksLikeTarvixCsv(text)) {
+            refuse(
+                "die CSV-Datei eines Aufrufs (tarvix --csv), nicht seine JSON-Datei "
+                "(tarvix --json), die tarvix-verify liest");
+        }
+        const std::size_t first = text.find_first_not_of(" \t\r\n");
+        if (first == std::string_view::npos || error.offset() == first) {
+            refuse("keine JSON-Datei (" + std::string(error.what()) + " bei Byte " +
+                   std::to_string(error.offset()) +
+                   "); tarvix-verify liest die JSON-Datei eines "
+                   "Aufrufs (tarvix --json)");
+        }
+        refuse(std::string("kein gültiges JSON (") + error.what() + " bei Byte " +
+               std::to_string(error.offset()) + ")");
+    }
 }
 
 }  // namespace
@@ -175,13 +233,7 @@ bool isPlainFileName(std::string_view name) {
 }
 
 CallRecord readCallRecord(std::string_view text) {
-    json::Value document;
-    try {
-        document = json::parse(text);
-    } catch (const json::ParseError& error) {
-        refuse(std::string("kein gültiges JSON (") + error.what() + " bei Byte " +
-               std::to_string(error.offset()) + ")");
-    }
+    const json::Value document = parsedDocument(text);
     if (document.kind() != json::Value::Kind::object) {
         refuse("kein JSON-Objekt");
     }
@@ -193,21 +245,16 @@ CallRecord readCallRecord(std::string_view text) {
     const std::string where = "context.settings.";
 
     CallRecord record;
-    const std::uint64_t bufferMbyte = wholeNumber(settings, "buffer_mbyte", where);
-    record.iterations = wholeNumber(settings, "iterations", where);
-    if (bufferMbyte == 0 || bufferMbyte > (std::uint64_t{1} << 40) || record.iterations == 0) {
-        refuse("\"" + where + "buffer_mbyte\" oder \"" + where +
-               "iterations\" liegt nicht über 0 "
-               "oder ist zu groß");
-    }
-    record.bufferBytes = bufferMbyte * static_cast<std::uint64_t>(tarvix::bytesPerMByte);
+    record.bufferBytes = tarvixCount(settings, "buffer_mbyte", where) *
+                         static_cast<std::uint64_t>(tarvix::bytesPerMByte);
+    record.iterations = tarvixCount(settings, "iterations", where);
     record.append = truth(settings, "append", where);
     record.wroteFiles =
         truth(settings, "write_to_file", where) && truth(settings, "write_to_memory", where);
 
     const auto& benchmarks = elements(document, "benchmarks", "");
     for (std::size_t i = 0; i < benchmarks.size(); ++i) {
-        auto [recorded, fileKnown] = run(benchmarks[i], i);
+        auto [recorded, fileKnown] = run(benchmarks[i], i, record.bufferBytes);
         if (!recorded.file.empty()) {
             record.runs.push_back(std::move(recorded));
         } else if (!fileKnown) {

@@ -14,6 +14,11 @@
 
 namespace verify {
 
+// The largest number of MByte, passes and threads that tarvix's options take (a 32-bit count).
+inline constexpr std::uint64_t largestTarvixCount = 2147483647;
+// The largest size a file can have: a file offset is a signed 64-bit number.
+inline constexpr std::uint64_t largestFileBytes = 9223372036854775807;
+
 struct RecordedWorker {
     // Where the run wrote this worker's buffer; none when it wrote no file.
     std::optional<std::uint64_t> fileOffset;
@@ -28,11 +33,13 @@ struct RecordedRun {
     // The run's file, a plain name in the call's directory.
     std::string file;
     // The generator of a run that recorded its workers' start states (null for the others), and
-    // those.
+    // those: as many as the run had threads, each with its buffer's offset or, all of them, none.
     const generators::CatalogueEntry* generator = nullptr;
     std::vector<RecordedWorker> workers;
 };
 
+// Within tarvix's limits: each run's buffers together, and each recorded offset with its buffer,
+// end before largestFileBytes.
 struct CallRecord {
     std::uint64_t bufferBytes = 0;
     std::uint64_t iterations = 0;
@@ -51,9 +58,10 @@ class RecordError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The record in the text of a result file. Throws RecordError. An entry is the run that its
-// "run" names; an entry of an older tarvix, which names none, the run of its label. Its file is
-// the one it names, and for an older entry that names none its run's.
+// The record in the text of a result file. Throws RecordError, also for numbers beyond what
+// tarvix writes. An entry is the run that its "run" names; an entry of an older tarvix, which
+// names none, the run of its label. Its file is the one it names, and for an older entry that
+// names none its run's.
 CallRecord readCallRecord(std::string_view text);
 
 // The generator of tarvix's run `name`, as a result entry's "run" names it; null for a name that

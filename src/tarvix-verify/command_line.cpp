@@ -1,6 +1,7 @@
 #include "tarvix-verify/command_line.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "generators/catalogue.h"
 
@@ -90,6 +91,9 @@ std::variant<CommandLine, CommandLineError> readCommandLine(
     line.resultsFile = operands[0];
     if (operands.size() == 2) {
         line.directory = operands[1];
+    } else if (const auto beside = std::filesystem::path(line.resultsFile).parent_path();
+               !beside.empty()) {
+        line.directory = beside.string();
     }
     return line;
 }
@@ -99,11 +103,16 @@ std::string helpText() {
            "       tarvix-verify --help | --version\n"
            "\n"
            "Prüft die Dateien eines Aufrufs von tarvix, dessen Ergebnisdatei (tarvix --json)\n"
-           "ERGEBNISDATEI ist, im VERZEICHNIS (Vorgabe: das aktuelle):\n" +
+           "ERGEBNISDATEI ist, im VERZEICHNIS (Vorgabe: das der ERGEBNISDATEI):\n"
+           "  - jede Datei ist so lang wie aufgezeichnet, und jedes Byte gehört dem Puffer\n"
+           "    eines Workers;\n" +
            listPoint("jeder aufgezeichnete Strom (" + recordedGenerators() +
                      ") wird aus seinem Startzustand neu erzeugt und Byte für Byte verglichen;") +
-           "  - jede Datei durchläuft die Tests von FIPS 140-2 je 20000 Bit wie bei rngtest\n"
-           "    und die Kennzahlen von ent: Chi-Quadrat, serielle Korrelation, Entropie.\n"
+           "  - jede Datei durchläuft die Tests von FIPS 140-2 je 20000 Bit wie bei rngtest,\n"
+           "    die Kennzahlen von ent (Chi-Quadrat, Mittelwert, serielle Korrelation,\n"
+           "    Entropie), den Anteil der Einsen, die lineare Komplexität jedes Bits der\n"
+           "    32-Bit-Wörter und die Suche nach Perioden und nach Wiederholungen in allen\n"
+           "    Dateien des Aufrufs.\n"
            "Eine Zeile je Datei; Exit-Code 0, wenn alle bestehen, 1 sonst, 2 bei falschem\n"
            "Aufruf.\n"
            "\n"

@@ -22,7 +22,7 @@ struct CommandLine {
     enum class Request { verify, help, version };
     Request request = Request::verify;
     std::string resultsFile;
-    // The directory of the call's files.
+    // The directory of the call's files: the one given, else the result file's.
     std::string directory = ".";
     std::optional<std::string> jsonFile;
 };

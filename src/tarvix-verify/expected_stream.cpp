@@ -1,6 +1,8 @@
 #include "tarvix-verify/expected_stream.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -16,40 +18,70 @@ template <generators::RecordsItsState G>
 class Regenerated final : public ExpectedStream {
   public:
     using Value = typename G::ValueType;
-    // Values made at a time: a MByte.
+    // Values drawn at a time where they are not drawn into the bytes read: a MByte.
     static constexpr std::size_t batch =
         static_cast<std::size_t>(tarvix::bytesPerMByte) / sizeof(Value);
 
-    Regenerated(std::span<const std::uint64_t> state, std::uint64_t skippedBytes) {
+    explicit Regenerated(std::span<const std::uint64_t> state) {
         if (!generator_.restoreStateWords(state)) {
             throw StateError("kein Zustand des Generators");
         }
-        std::vector<Value> discarded(batch);
-        for (std::uint64_t left = skippedBytes / sizeof(Value); left > 0;) {
-            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, batch));
-            fill(discarded.data(), count);
-            left -= count;
+    }
+
+    void skip(generators::Steps values, std::atomic<std::uint64_t>* drawn) {
+        if constexpr (generators::JumpsAhead<G>) {
+            generators::jumpAhead(generator_, values);
+        } else {
+            std::vector<Value> discarded(batch);
+            for (generators::Steps left = values; left > 0;) {
+                const auto count = static_cast<std::size_t>(
+                    std::min<generators::Steps>(left, generators::Steps{batch}));
+                fill(discarded.data(), count);
+                left -= count;
+                if (drawn != nullptr) {
+                    *drawn += count * sizeof(Value);
+                }
+            }
         }
     }
 
     void read(std::span<std::uint8_t> bytes) override {
-        // The batch is made when it is first read, so that a stream waiting for its turn holds
-        // only its generator.
-        values_.resize(batch);
-        while (!bytes.empty()) {
-            if (unread_ == 0) {
-                fill(values_.data(), batch);
-                unread_ = batch * sizeof(Value);
+        takePending(bytes);
+        const std::size_t whole = bytes.size() / sizeof(Value);
+        if (whole > 0) {
+            auto* values = bytes.data();
+            if (reinterpret_cast<std::uintptr_t>(values) % alignof(Value) == 0) {
+                fill(reinterpret_cast<Value*>(values), whole);
+            } else {
+                // Bytes behind an earlier file of an odd size: through a batch.
+                std::vector<Value> made(std::min(whole, batch));
+                for (std::size_t done = 0; done < whole;) {
+                    const std::size_t count = std::min(whole - done, made.size());
+                    fill(made.data(), count);
+                    std::memcpy(values + done * sizeof(Value), made.data(), count * sizeof(Value));
+                    done += count;
+                }
             }
-            const std::size_t taken = std::min(bytes.size(), unread_);
-            const auto* made = reinterpret_cast<const std::uint8_t*>(values_.data());
-            std::memcpy(bytes.data(), made + batch * sizeof(Value) - unread_, taken);
-            unread_ -= taken;
-            bytes = bytes.subspan(taken);
+            bytes = bytes.subspan(whole * sizeof(Value));
+        }
+        if (!bytes.empty()) {
+            Value value;
+            fill(&value, 1);
+            std::memcpy(pending_.data(), &value, sizeof value);
+            pendingFrom_ = 0;
+            takePending(bytes);
         }
     }
 
   private:
+    // The rest of a value that the last read cut through.
+    void takePending(std::span<std::uint8_t>& bytes) {
+        const std::size_t taken = std::min(bytes.size(), sizeof(Value) - pendingFrom_);
+        std::memcpy(bytes.data(), pending_.data() + pendingFrom_, taken);
+        pendingFrom_ += taken;
+        bytes = bytes.subspan(taken);
+    }
+
     // The values as the worker's fill pass made them, from a copy of the generator on the stack:
     // this one lives on the heap, where one get per value would store and load its state for
     // every value.
@@ -60,50 +92,82 @@ class Regenerated final : public ExpectedStream {
     }
 
     G generator_;
-    std::vector<Value> values_;
-    std::size_t unread_ = 0;
+    std::array<std::uint8_t, sizeof(Value)> pending_{};
+    std::size_t pendingFrom_ = sizeof(Value);
 };
 
-using MakeStream = std::unique_ptr<ExpectedStream> (*)(std::span<const std::uint64_t> state,
-                                                       std::uint64_t skippedBytes);
+struct StreamMaker {
+    std::string_view runName;
+    bool jumps = false;
+    std::unique_ptr<ExpectedStream> (*make)(std::span<const std::uint64_t> state,
+                                            generators::Steps skippedValues,
+                                            std::atomic<std::uint64_t>* drawn) = nullptr;
+    double (*rate)(std::span<const std::uint64_t> state) = nullptr;
+};
 
 template <typename G>
 std::unique_ptr<ExpectedStream> made(std::span<const std::uint64_t> state,
-                                     std::uint64_t skippedBytes) {
-    return std::make_unique<Regenerated<G>>(state, skippedBytes);
+                                     generators::Steps skippedValues,
+                                     std::atomic<std::uint64_t>* drawn) {
+    auto stream = std::make_unique<Regenerated<G>>(state);
+    stream->skip(skippedValues, drawn);
+    return stream;
+}
+
+// The faster of two stretches of 16 MiB: the first pays for the memory the drawing takes and for
+// the processor's warming up, which made it half as fast as the drawing goes on.
+template <typename G>
+double rateOf(std::span<const std::uint64_t> state) {
+    constexpr std::size_t bytes = 16 * tarvix::bytesPerMByte;
+    Regenerated<G> stream(state);
+    double fastest = 0;
+    for (int stretch = 0; stretch < 2; ++stretch) {
+        const auto start = std::chrono::steady_clock::now();
+        stream.skip(bytes / sizeof(typename G::ValueType), nullptr);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        fastest = std::max(fastest, bytes / std::max(took.count(), 1e-9));
+    }
+    return fastest;
 }
 
 // The maker of G's streams; none for a generator whose state stays unrecorded, of which
 // tarvix-verify holds no code.
 template <typename G>
-constexpr MakeStream makerOf() {
+constexpr StreamMaker makerOf(std::string_view runName) {
     if constexpr (generators::RecordsItsState<G>) {
-        return &made<G>;
+        return {runName, generators::JumpsAhead<G>, &made<G>, &rateOf<G>};
     } else {
-        return nullptr;
+        return {runName};
     }
 }
 
-struct StreamMaker {
-    std::string_view runName;
-    MakeStream make;
-};
+constexpr auto streamMakers = generators::describeCatalogue(
+    []<typename G>(const generators::Listed<G>& listed) { return makerOf<G>(listed.entry.name); });
 
-constexpr auto streamMakers =
-    generators::describeCatalogue([]<typename G>(const generators::Listed<G>& listed) {
-        return StreamMaker{listed.entry.name, makerOf<G>()};
-    });
-
-}  // namespace
-
-std::unique_ptr<ExpectedStream> expectedStream(const generators::CatalogueEntry& generator,
-                                               std::span<const std::uint64_t> state,
-                                               std::uint64_t skippedBytes) {
+const StreamMaker& makerFor(const generators::CatalogueEntry& generator) {
     const auto maker = std::ranges::find(streamMakers, generator.name, &StreamMaker::runName);
     if (maker == streamMakers.end() || maker->make == nullptr) {
         throw StateError("kein Generator mit aufgezeichnetem Zustand");
     }
-    return maker->make(state, skippedBytes);
+    return *maker;
+}
+
+}  // namespace
+
+bool jumpsAhead(const generators::CatalogueEntry& generator) {
+    return makerFor(generator).jumps;
+}
+
+std::unique_ptr<ExpectedStream> expectedStream(const generators::CatalogueEntry& generator,
+                                               std::span<const std::uint64_t> state,
+                                               generators::Steps skippedValues,
+                                               std::atomic<std::uint64_t>* drawn) {
+    return makerFor(generator).make(state, skippedValues, drawn);
+}
+
+double drawingRate(const generators::CatalogueEntry& generator,
+                   std::span<const std::uint64_t> state) {
+    return makerFor(generator).rate(state);
 }
 
 }  // namespace verify

@@ -1,47 +1,25 @@
-// One file of a call checked: its statistics, and where the result file recorded its workers'
-// streams, every recorded buffer compared byte for byte with its stream made anew. One pass over
-// the file in order, a few MiB at a time.
+// The files of a call checked, one after the other: each file's size and every byte's owner
+// against its plan, every recorded buffer compared byte for byte with its stream made anew, and the
+// statistics of all its bytes, with the repeats across the call's files. A file is read once, in
+// pieces that the call's threads test side by side (piece_statistics.h), while the stream of each
+// recorded buffer is made straight into the bytes they compare with.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "tarvix-verify/call_record.h"
+#include "tarvix-verify/data_file.h"
+#include "tarvix-verify/file_plan.h"
 #include "tarvix-verify/file_statistics.h"
 #include "tarvix-verify/verdict.h"
+#include "tarvix-verify/work_pool.h"
 
 namespace verify {
-
-// A recorded worker's buffer in the file.
-struct RecordedBuffer {
-    std::string run;
-    std::size_t worker = 0;
-    // A generator that records its state.
-    const generators::CatalogueEntry* generator = nullptr;
-    std::vector<std::uint64_t> startState;
-    std::uint64_t offset = 0;
-    std::uint64_t bytes = 0;
-};
-
-// What the call left in one file, as its result file tells.
-struct FilePlan {
-    std::string name;
-    // Whether any run of the file recorded its workers' streams.
-    bool streamsRecorded = false;
-    // In the order of their offsets, none overlapping another.
-    std::vector<RecordedBuffer> buffers;
-    // The bytes of the passes before each worker's last one.
-    std::uint64_t skippedBytes = 0;
-    // Where the recorded buffers end: the call wrote nothing behind it.
-    std::optional<std::uint64_t> recordedEnd;
-};
-
-// The files of a call, each once, in the order of their first runs. Throws RecordError where
-// the record contradicts itself (buffers that overlap).
-std::vector<FilePlan> planFiles(const CallRecord& record);
 
 struct BufferResult {
     std::string run;
@@ -53,27 +31,83 @@ struct BufferResult {
     std::optional<std::uint64_t> firstDifference;
 };
 
+// Bytes of the file that no run wrote, at the file's offsets.
+struct UnwrittenRange {
+    std::uint64_t offset = 0;
+    std::uint64_t bytes = 0;
+    // "vor dem Puffer von Worker 0 von Mersenne-Twister/threads:2", "nach dem letzten Puffer"
+    std::string where;
+};
+
+// A recorded worker whose start state is an earlier one's: its buffer repeats that one's.
+struct EqualStart {
+    std::string worker;  // "Worker 1 von Mersenne-Twister/threads:8"
+    std::string earlier;
+};
+
+// Bytes that repeat earlier ones of the call, at the file's offsets, each with its owner ("Worker 1
+// von Mersenne-Twister/threads:8", "vor dem Aufruf", or empty for bytes no run wrote).
+struct RepeatFinding {
+    std::uint64_t offset = 0;
+    std::uint64_t bytes = 0;
+    std::string owner;
+    // The earlier bytes: in another file of the call, or in this one (empty).
+    std::string earlierFile;
+    std::uint64_t earlierOffset = 0;
+    std::string earlierOwner;
+};
+
 struct FileReport {
     std::string name;
     std::uint64_t size = 0;
     FileFigures figures;
     StatisticsVerdict verdict;
+
+    // What the record says the file holds: the bytes before the call's, and where they end.
+    std::uint64_t earlierBytes = 0;
+    std::uint64_t expectedSize = 0;
+    std::vector<UnwrittenRange> unwritten;
+    // The runs that recorded start states but wrote them into no file (file_offset null).
+    std::vector<std::string> unplacedRuns;
+
     bool streamsRecorded = false;
     std::vector<BufferResult> buffers;
-    // Bytes behind the recorded buffers, which no run of the call wrote: from this offset on.
-    std::optional<std::uint64_t> unrecordedFrom;
+    std::vector<EqualStart> equalStarts;
+    std::vector<RepeatFinding> repeats;
 
+    bool shorterThanRecorded() const { return size < expectedSize; }
+    // Bytes behind the recorded end, which no run of the call wrote: from this offset on.
+    std::optional<std::uint64_t> unrecordedFrom() const;
+    // Whether the file is as long as its record and every byte of it has its owner.
+    bool layoutHolds() const;
     bool streamsMatch() const;
-    bool passed() const { return streamsMatch() && verdict.passed(); }
+    bool passed() const;
 };
 
-// A file that cannot be checked, with the German line that says why.
-class FileError : public std::runtime_error {
+class CallCheck {
   public:
-    using std::runtime_error::runtime_error;
+    // `notes` gets a note on a long skip, and, where `showProgress`, its progress as one line
+    // that is rewritten (a terminal).
+    CallCheck(std::filesystem::path directory, std::ostream& notes, bool showProgress);
+    ~CallCheck();
+    CallCheck(const CallCheck&) = delete;
+    CallCheck& operator=(const CallCheck&) = delete;
+
+    // The file that `plan` names. Throws FileError.
+    FileReport check(const FilePlan& plan);
+
+    // The call's threads, its repeat index and the files checked so far.
+    struct State;
+
+  private:
+    std::unique_ptr<State> state_;
 };
 
-// Checks the file `plan` names in `directory`. Throws FileError.
+// Drawing the skipped values of a generator without a jump, per worker: beyond this, a skip is
+// refused (1 TiB: minutes on one processor).
+inline constexpr std::uint64_t largestDrawnSkip = std::uint64_t{1} << 40;
+
+// Checks the file `plan` names in `directory`, a call of its own. Throws FileError.
 FileReport checkFile(const FilePlan& plan, const std::filesystem::path& directory);
 
 }  // namespace verify

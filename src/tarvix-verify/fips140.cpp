@@ -3,18 +3,20 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <thread>
-#include <vector>
 
+#include <immintrin.h>
+
+#include "generators/vector_targets.h"
 #include "platform/processor.h"
 
 namespace verify::fips {
 namespace {
 
 // The block's 20,000 bits as 64-bit words, the block's first bit as the most significant bit of
-// the first word: 312 whole words and 32 bits.
+// the first word: 312 whole words and 32 bits; rounded up to whole registers of four words.
 constexpr std::size_t wholeWords = 312;
 constexpr std::size_t blockWords = wholeWords + 1;
+constexpr std::size_t paddedWords = 316;
 constexpr std::uint64_t lastWordBits = 0xFFFFFFFF00000000;
 
 std::uint64_t bigEndianWord(const std::uint8_t* bytes) {
@@ -38,29 +40,48 @@ struct RunCounts {
 
 // Each run starts at a change of bit, the block's first bit counting as one. A run is at least
 // k bits long where none of the k - 1 bits after its start is a change; the bits after the block
-// all count as changes, so that its last run ends with it. A run of 26 bits or more has at least
-// two whole bytes without a change in it: only blocks with such bytes are searched for one.
-// Inlined into a form with the population count instruction and one without (countRuns).
-__attribute__((always_inline)) inline RunCounts countRunsOfBlock(
-    std::span<const std::uint8_t, blockBytes> block) {
-    std::array<std::uint64_t, blockWords> bits;
+// all count as changes, so that its last run ends with it.
+struct BlockBits {
+    // Zeros behind the block.
+    alignas(32) std::array<std::uint64_t, paddedWords> bits;
+    // Where the runs start; none behind the block.
+    alignas(32) std::array<std::uint64_t, paddedWords> starts;
+    // Every change, and every bit behind the block.
+    alignas(32) std::array<std::uint64_t, paddedWords + 1> changes;
+};
+
+// The runs of each bit with at least 1 to 6 bits. A run of 26 bits or more has at least two whole
+// bytes without a change in it: only blocks with such bytes are searched for one.
+struct RunsAtLeast {
+    std::array<std::uint64_t, 6> ones{};
+    std::array<std::uint64_t, 6> zeros{};
+    bool wholeBytesUnchanged = false;
+};
+
+TARVIX_INLINE_EVERYWHERE void readBits(std::span<const std::uint8_t, blockBytes> block,
+                                       BlockBits& read) {
     for (std::size_t j = 0; j < wholeWords; ++j) {
-        bits[j] = bigEndianWord(block.data() + 8 * j);
+        read.bits[j] = bigEndianWord(block.data() + 8 * j);
     }
     std::uint32_t tail;
     std::memcpy(&tail, block.data() + 8 * wholeWords, sizeof tail);
-    bits[wholeWords] = std::uint64_t{__builtin_bswap32(tail)} << 32;
-
-    std::array<std::uint64_t, blockWords + 1> changes;
-    std::uint64_t bitBefore = ~bits[0] >> 63;
+    read.bits[wholeWords] = std::uint64_t{__builtin_bswap32(tail)} << 32;
+    std::uint64_t bitBefore = ~read.bits[0] >> 63;
     for (std::size_t j = 0; j < blockWords; ++j) {
-        changes[j] = bits[j] ^ ((bits[j] >> 1) | (bitBefore << 63));
-        bitBefore = bits[j] & 1;
+        read.changes[j] = read.bits[j] ^ ((read.bits[j] >> 1) | (bitBefore << 63));
+        read.starts[j] = read.changes[j];
+        bitBefore = read.bits[j] & 1;
     }
-    changes[wholeWords] |= ~lastWordBits;
-    changes[blockWords] = ~std::uint64_t{0};
+    read.starts[wholeWords] &= lastWordBits;
+    read.changes[wholeWords] |= ~lastWordBits;
+    for (std::size_t j = blockWords; j < paddedWords; ++j) {
+        read.bits[j] = read.starts[j] = 0;
+    }
+    std::fill(read.changes.begin() + blockWords, read.changes.end(), ~std::uint64_t{0});
+}
 
-    // The runs of each bit with at least 1 to 6 bits, in registers.
+// Inlined into a form with the population count instruction and one without.
+TARVIX_INLINE_EVERYWHERE RunsAtLeast countWordByWord(const BlockBits& read) {
     std::uint64_t ones1 = 0, ones2 = 0, ones3 = 0, ones4 = 0, ones5 = 0, ones6 = 0;
     std::uint64_t zeros1 = 0, zeros2 = 0, zeros3 = 0, zeros4 = 0, zeros5 = 0, zeros6 = 0;
     bool wholeBytesUnchanged = false;
@@ -68,11 +89,10 @@ __attribute__((always_inline)) inline RunCounts countRunsOfBlock(
         total += static_cast<std::uint64_t>(std::popcount(starts & ~changedSoon));
     };
     for (std::size_t j = 0; j < blockWords; ++j) {
-        const std::uint64_t here = changes[j];
-        const std::uint64_t next = changes[j + 1];
-        const std::uint64_t inBlock = j == wholeWords ? lastWordBits : ~std::uint64_t{0};
-        const std::uint64_t onesStart = here & bits[j] & inBlock;
-        const std::uint64_t zerosStart = here & ~bits[j] & inBlock;
+        const std::uint64_t here = read.changes[j];
+        const std::uint64_t next = read.changes[j + 1];
+        const std::uint64_t onesStart = read.starts[j] & read.bits[j];
+        const std::uint64_t zerosStart = read.starts[j] & ~read.bits[j];
         const std::uint64_t soon1 = (here << 1) | (next >> 63);
         const std::uint64_t soon2 = soon1 | (here << 2) | (next >> 62);
         const std::uint64_t soon3 = soon2 | (here << 3) | (next >> 61);
@@ -92,24 +112,108 @@ __attribute__((always_inline)) inline RunCounts countRunsOfBlock(
         count(zeros6, zerosStart, soon5);
         wholeBytesUnchanged |= hasZeroByte(here | (here << 8) | (next >> 56));
     }
+    return {{ones1, ones2, ones3, ones4, ones5, ones6},
+            {zeros1, zeros2, zeros3, zeros4, zeros5, zeros6},
+            wholeBytesUnchanged};
+}
 
-    const auto exactly = [](std::uint64_t atLeast, std::uint64_t longer) {
-        return static_cast<std::uint32_t>(atLeast - longer);
-    };
+// Adds the population count of each byte of `words` to the byte's total, by a table of the counts
+// of the 16 nibbles. Registers by reference: a vector passed by value to a function compiled
+// without AVX2 would change the calling convention.
+TARVIX_AVX2 void addBytePopulations(__m256i& totals, const __m256i& words) {
+    const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1,
+                                           2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i low = _mm256_and_si256(words, nibble);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(words, 4), nibble);
+    totals = _mm256_add_epi8(
+        totals, _mm256_add_epi8(_mm256_shuffle_epi8(table, low), _mm256_shuffle_epi8(table, high)));
+}
+
+TARVIX_AVX2 void loadFour(__m256i& words, const std::uint64_t* from) {
+    words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+TARVIX_AVX2 std::uint64_t sumOfLanes(const __m256i& lanes) {
+    alignas(32) std::uint64_t words[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(words), lanes);
+    return words[0] + words[1] + words[2] + words[3];
+}
+
+// The same counts four words at a time, twice as fast: AVX2 has no population count of its own,
+// but its table lookup counts the bits of 32 bytes at once. The counts are summed per byte for 28
+// steps (at most 8 a step, below 256) and then into 64-bit totals.
+TARVIX_AVX2 RunsAtLeast countFourWordsAtATime(const BlockBits& read) {
+    constexpr std::size_t stepsPerSum = 28;
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i ones[6];
+    __m256i zeros[6];
+    for (int k = 0; k < 6; ++k) {
+        ones[k] = zeros[k] = zero;
+    }
+    __m256i unchanged = zero;
+    for (std::size_t first = 0; first < paddedWords; first += 4 * stepsPerSum) {
+        __m256i onesHere[6];
+        __m256i zerosHere[6];
+        for (int k = 0; k < 6; ++k) {
+            onesHere[k] = zerosHere[k] = zero;
+        }
+        const std::size_t end = std::min(paddedWords, first + 4 * stepsPerSum);
+        for (std::size_t j = first; j < end; j += 4) {
+            __m256i here, next, bits, starts;
+            loadFour(here, &read.changes[j]);
+            loadFour(next, &read.changes[j + 1]);
+            loadFour(bits, &read.bits[j]);
+            loadFour(starts, &read.starts[j]);
+            const __m256i onesStart = _mm256_and_si256(starts, bits);
+            const __m256i zerosStart = _mm256_andnot_si256(bits, starts);
+            __m256i soon = zero;
+            for (int k = 0; k < 6; ++k) {
+                if (k > 0) {
+                    soon = _mm256_or_si256(soon, _mm256_or_si256(_mm256_slli_epi64(here, k),
+                                                                 _mm256_srli_epi64(next, 64 - k)));
+                }
+                addBytePopulations(onesHere[k], _mm256_andnot_si256(soon, onesStart));
+                addBytePopulations(zerosHere[k], _mm256_andnot_si256(soon, zerosStart));
+            }
+            // hasZeroByte of each word, in its lane.
+            const __m256i spans = _mm256_or_si256(_mm256_or_si256(here, _mm256_slli_epi64(here, 8)),
+                                                  _mm256_srli_epi64(next, 56));
+            unchanged = _mm256_or_si256(
+                unchanged,
+                _mm256_andnot_si256(spans, _mm256_sub_epi64(spans, _mm256_set1_epi8(1))));
+        }
+        for (int k = 0; k < 6; ++k) {
+            ones[k] = _mm256_add_epi64(ones[k], _mm256_sad_epu8(onesHere[k], zero));
+            zeros[k] = _mm256_add_epi64(zeros[k], _mm256_sad_epu8(zerosHere[k], zero));
+        }
+    }
+    RunsAtLeast runs;
+    for (std::size_t k = 0; k < 6; ++k) {
+        runs.ones[k] = sumOfLanes(ones[k]);
+        runs.zeros[k] = sumOfLanes(zeros[k]);
+    }
+    runs.wholeBytesUnchanged =
+        !_mm256_testz_si256(unchanged, _mm256_set1_epi8(static_cast<char>(0x80)));
+    return runs;
+}
+
+TARVIX_INLINE_EVERYWHERE RunCounts exactCounts(const RunsAtLeast& atLeast, const BlockBits& read) {
     RunCounts runs;
-    runs.ones = {exactly(ones1, ones2), exactly(ones2, ones3), exactly(ones3, ones4),
-                 exactly(ones4, ones5), exactly(ones5, ones6), exactly(ones6, 0)};
-    runs.zeros = {exactly(zeros1, zeros2), exactly(zeros2, zeros3), exactly(zeros3, zeros4),
-                  exactly(zeros4, zeros5), exactly(zeros5, zeros6), exactly(zeros6, 0)};
-
-    if (wholeBytesUnchanged) {
+    for (std::size_t k = 0; k < 6; ++k) {
+        const auto longer = [&](const std::array<std::uint64_t, 6>& counts) {
+            return k < 5 ? counts[k + 1] : 0;
+        };
+        runs.ones[k] = static_cast<std::uint32_t>(atLeast.ones[k] - longer(atLeast.ones));
+        runs.zeros[k] = static_cast<std::uint32_t>(atLeast.zeros[k] - longer(atLeast.zeros));
+    }
+    if (atLeast.wholeBytesUnchanged) {
         for (std::size_t j = 0; j < blockWords && !runs.longRun; ++j) {
             std::uint64_t changedSoon = 0;
             for (int after = 1; after < 26; ++after) {
-                changedSoon |= (changes[j] << after) | (changes[j + 1] >> (64 - after));
+                changedSoon |= (read.changes[j] << after) | (read.changes[j + 1] >> (64 - after));
             }
-            const std::uint64_t inBlock = j == wholeWords ? lastWordBits : ~std::uint64_t{0};
-            runs.longRun = (changes[j] & inBlock & ~changedSoon) != 0;
+            runs.longRun = (read.starts[j] & ~changedSoon) != 0;
         }
     }
     return runs;
@@ -119,20 +223,41 @@ __attribute__((always_inline)) inline RunCounts countRunsOfBlock(
 // tests' speed by a tenth (bench/verify_benchmark).
 __attribute__((target("popcnt"), aligned(64))) RunCounts countRunsWithPopulationCount(
     std::span<const std::uint8_t, blockBytes> block) {
-    return countRunsOfBlock(block);
+    BlockBits read;
+    readBits(block, read);
+    return exactCounts(countWordByWord(read), read);
 }
 
 RunCounts countRunsPortably(std::span<const std::uint8_t, blockBytes> block) {
-    return countRunsOfBlock(block);
+    BlockBits read;
+    readBits(block, read);
+    return exactCounts(countWordByWord(read), read);
+}
+
+TARVIX_AVX2_FORM RunCounts countRunsWithAvx2(std::span<const std::uint8_t, blockBytes> block) {
+    BlockBits read;
+    readBits(block, read);
+    return exactCounts(countFourWordsAtATime(read), read);
 }
 
 // Decided once, before main, from CPUID. Not a function clone with a resolver: the loader runs a
 // resolver before a sanitizer's run time has started, and an instrumented one then crashes.
-const bool processorHasPopulationCount = platform::hasPopulationCount();
+// (The generators' vector form is such a choice too, but another file's, made in an order that
+// this one's cannot rely on.)
+const RunCounting fastest = platform::vectorSupport().avx2   ? RunCounting::fourWordsAtATime
+                            : platform::hasPopulationCount() ? RunCounting::populationCount
+                                                             : RunCounting::portable;
 
-RunCounts countRuns(std::span<const std::uint8_t, blockBytes> block) {
-    return processorHasPopulationCount ? countRunsWithPopulationCount(block)
-                                       : countRunsPortably(block);
+RunCounts countRuns(std::span<const std::uint8_t, blockBytes> block, RunCounting counting) {
+    switch (counting) {
+        case RunCounting::fourWordsAtATime:
+            return countRunsWithAvx2(block);
+        case RunCounting::populationCount:
+            return countRunsWithPopulationCount(block);
+        case RunCounting::portable:
+            break;
+    }
+    return countRunsPortably(block);
 }
 
 bool bitOf(std::span<const std::uint8_t, blockBytes> block, std::size_t index) {
@@ -158,35 +283,54 @@ bool BlockEdge::addsRunOfSixOrMore(std::span<const std::uint8_t, blockBytes> blo
     return !previousBitIsOne && bitOf(block, 0);
 }
 
-bool failsMonobit(const ByteCounts& counts) {
-    // The one bits of each byte value, from a table: the baseline instruction set counts bits
-    // slowly.
-    static constexpr auto bitsOfValue = [] {
-        std::array<std::uint8_t, 256> bits{};
-        for (std::size_t value = 0; value < bits.size(); ++value) {
-            bits[value] = static_cast<std::uint8_t>(std::popcount(value));
+namespace {
+
+// How often each of the 16 nibble values occurs in a block, its bytes' two: what monobit and poker
+// take from the block. From the byte counts in rows of 16, the high nibble's count a row's sum
+// and the low nibble's a column's, which the compiler adds up in vector registers.
+using NibbleCounts = std::array<std::uint32_t, 16>;
+
+NibbleCounts nibblesOf(const ByteCounts& counts) {
+    NibbleCounts high{};
+    NibbleCounts low{};
+    for (std::size_t row = 0; row < 16; ++row) {
+        for (std::size_t column = 0; column < 16; ++column) {
+            const std::uint32_t count = counts[16 * row + column];
+            high[row] += count;
+            low[column] += count;
         }
-        return bits;
-    }();
+    }
+    for (std::size_t nibble = 0; nibble < 16; ++nibble) {
+        high[nibble] += low[nibble];
+    }
+    return high;
+}
+
+bool failsMonobitWith(const NibbleCounts& nibbles) {
     std::uint32_t ones = 0;
-    for (std::size_t value = 0; value < counts.size(); ++value) {
-        ones += counts[value] * bitsOfValue[value];
+    for (std::size_t nibble = 0; nibble < nibbles.size(); ++nibble) {
+        ones += nibbles[nibble] * static_cast<std::uint32_t>(std::popcount(nibble));
     }
     return ones <= monobitLow || ones >= monobitHigh;
 }
 
-bool failsPoker(const ByteCounts& counts, bool extraFifteen) {
-    std::array<std::uint64_t, 16> nibbles{};
-    nibbles[15] = extraFifteen;
-    for (std::size_t value = 0; value < counts.size(); ++value) {
-        nibbles[value >> 4] += counts[value];
-        nibbles[value & 15] += counts[value];
-    }
+bool failsPokerWith(const NibbleCounts& nibbles, bool extraFifteen) {
     std::uint64_t squares = 0;
-    for (const std::uint64_t count : nibbles) {
+    for (std::size_t nibble = 0; nibble < nibbles.size(); ++nibble) {
+        const std::uint64_t count = nibbles[nibble] + (nibble == 15 && extraFifteen ? 1 : 0);
         squares += count * count;
     }
     return squares <= pokerLow || squares >= pokerHigh;
+}
+
+}  // namespace
+
+bool failsMonobit(const ByteCounts& counts) {
+    return failsMonobitWith(nibblesOf(counts));
+}
+
+bool failsPoker(const ByteCounts& counts, bool extraFifteen) {
+    return failsPokerWith(nibblesOf(counts), extraFifteen);
 }
 
 namespace {
@@ -217,8 +361,13 @@ RunTallies talliesOf(std::span<const std::uint8_t, blockBytes> block, const RunC
 
 }  // namespace
 
-RunTallies runTallies(std::span<const std::uint8_t, blockBytes> block, BlockEdge edge) {
-    return talliesOf(block, countRuns(block), edge);
+RunCounting fastestRunCounting() {
+    return fastest;
+}
+
+RunTallies runTallies(std::span<const std::uint8_t, blockBytes> block, BlockEdge edge,
+                      RunCounting counting) {
+    return talliesOf(block, countRuns(block, counting), edge);
 }
 
 bool failsRuns(const RunTallies& tallies) {
@@ -230,29 +379,34 @@ bool failsRuns(const RunTallies& tallies) {
     return false;
 }
 
-bool hasLongRun(std::span<const std::uint8_t, blockBytes> block) {
-    return countRuns(block).longRun;
+bool hasLongRun(std::span<const std::uint8_t, blockBytes> block, RunCounting counting) {
+    return countRuns(block, counting).longRun;
 }
 
 BlockFailures testBlock(std::span<const std::uint8_t, blockBytes> block, const ByteCounts& counts,
                         BlockEdge edge) {
     BlockFailures failures;
-    failures.monobit = failsMonobit(counts);
-    failures.poker = failsPoker(counts, edge.addsNibbleFifteen(block));
-    const RunCounts runs = countRuns(block);
+    const NibbleCounts nibbles = nibblesOf(counts);
+    failures.monobit = failsMonobitWith(nibbles);
+    failures.poker = failsPokerWith(nibbles, edge.addsNibbleFifteen(block));
+    const RunCounts runs = countRuns(block, fastest);
     failures.runs = failsRuns(talliesOf(block, runs, edge));
     failures.longRun = runs.longRun;
     return failures;
 }
 
+// Each word against the one before it in the block, which the compiler compares four at a time.
 bool failsContinuousRun(std::span<const std::uint8_t, blockBytes> block, std::uint32_t& previous) {
-    bool repeated = false;
-    for (std::size_t at = 0; at < blockBytes; at += 4) {
+    const auto wordAt = [&](std::size_t at) {
         std::uint32_t word;
         std::memcpy(&word, block.data() + at, sizeof word);
-        repeated |= word == previous;
-        previous = word;
+        return word;
+    };
+    bool repeated = wordAt(0) == previous;
+    for (std::size_t at = 4; at < blockBytes; at += 4) {
+        repeated |= wordAt(at) == wordAt(at - 4);
     }
+    previous = wordAt(blockBytes - 4);
     return repeated;
 }
 
@@ -276,38 +430,6 @@ void Counts::add(const BlockFailures& failures) {
     continuousRun += failures.continuousRun;
 }
 
-namespace {
-
-// What one block hands on to the next: its last word and its last bit.
-struct Carry {
-    std::uint32_t previousWord = 0;
-    BlockEdge edge;
-};
-
-// What the blocks of a piece gave.
-struct PieceResult {
-    Counts counts;
-    FileByteCounts byteCounts{};
-};
-
-void testInOrder(std::span<const std::uint8_t> blocks, Carry& carry, PieceResult& result) {
-    for (; !blocks.empty(); blocks = blocks.subspan(blockBytes)) {
-        const auto block = blocks.first<blockBytes>();
-        ByteCounts counts{};
-        for (const std::uint8_t byte : block) {
-            ++counts[byte];
-        }
-        for (std::size_t value = 0; value < counts.size(); ++value) {
-            result.byteCounts[value] += counts[value];
-        }
-        BlockFailures failures = testBlock(block, counts, carry.edge);
-        failures.continuousRun = failsContinuousRun(block, carry.previousWord);
-        result.counts.add(failures);
-        carry.edge.previousBitIsOne = bitOf(block, 8 * blockBytes - 1);
-    }
-}
-
-// What the bytes right before a block hand on to it.
 Carry carryBefore(const std::uint8_t* block) {
     Carry carry;
     std::memcpy(&carry.previousWord, block - startWordBytes, sizeof carry.previousWord);
@@ -315,31 +437,36 @@ Carry carryBefore(const std::uint8_t* block) {
     return carry;
 }
 
-// Blocks are tested on their own but for what the bytes before them hand on, so many of them are
-// tested in pieces side by side, each piece on a thread of its own.
-constexpr std::size_t blocksPerPiece = 256;
-
-std::size_t pieceThreads() {
-    static const std::size_t threads =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-    return threads;
+void testBlocks(std::span<const std::uint8_t> blocks, Carry& carry, BlockTally& tally) {
+    for (; !blocks.empty(); blocks = blocks.subspan(blockBytes)) {
+        const auto block = blocks.first<blockBytes>();
+        ByteCounts counts{};
+        for (const std::uint8_t byte : block) {
+            ++counts[byte];
+        }
+        for (std::size_t value = 0; value < counts.size(); ++value) {
+            tally.byteCounts[value] += counts[value];
+        }
+        BlockFailures failures = testBlock(block, counts, carry.edge);
+        failures.continuousRun = failsContinuousRun(block, carry.previousWord);
+        tally.counts.add(failures);
+        carry.edge.previousBitIsOne = bitOf(block, 8 * blockBytes - 1);
+    }
 }
-
-}  // namespace
 
 void BlockStream::add(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty() && startWordFilled_ < startWordBytes) {
         startWord_[startWordFilled_++] = bytes.front();
         bytes = bytes.subspan(1);
         if (startWordFilled_ == startWordBytes) {
-            std::memcpy(&previousWord_, startWord_.data(), sizeof previousWord_);
+            std::memcpy(&carry_.previousWord, startWord_.data(), sizeof carry_.previousWord);
         }
     }
     while (!bytes.empty()) {
         if (blockFilled_ == 0 && bytes.size() >= blockBytes) {
             // Whole blocks in the bytes given: tested where they lie.
             const std::size_t whole = bytes.size() - bytes.size() % blockBytes;
-            testWhole(bytes.first(whole));
+            testBlocks(bytes.first(whole), carry_, tally_);
             bytes = bytes.subspan(whole);
             continue;
         }
@@ -349,46 +476,14 @@ void BlockStream::add(std::span<const std::uint8_t> bytes) {
         blockFilled_ += taken;
         bytes = bytes.subspan(taken);
         if (blockFilled_ == blockBytes) {
-            testWhole(block_);
+            testBlocks(block_, carry_, tally_);
             blockFilled_ = 0;
         }
     }
 }
 
-void BlockStream::testWhole(std::span<const std::uint8_t> blocks) {
-    const std::size_t count = blocks.size() / blockBytes;
-    const std::size_t pieces =
-        std::min(pieceThreads(), std::max<std::size_t>(count / blocksPerPiece, 1));
-    const std::size_t perPiece = (count + pieces - 1) / pieces;
-
-    Carry first{previousWord_, edge_};
-    std::vector<PieceResult> results(pieces);
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t piece = 1; piece < pieces; ++piece) {
-            const auto part = blocks.subspan(piece * perPiece * blockBytes)
-                                  .first(std::min(perPiece, count - piece * perPiece) * blockBytes);
-            helpers.emplace_back([part, &result = results[piece]] {
-                Carry carry = carryBefore(part.data());
-                testInOrder(part, carry, result);
-            });
-        }
-        testInOrder(blocks.first(std::min(perPiece, count) * blockBytes), first, results[0]);
-    }
-    for (const PieceResult& piece : results) {
-        counts_.add(piece.counts);
-        for (std::size_t value = 0; value < blockByteCounts_.size(); ++value) {
-            blockByteCounts_[value] += piece.byteCounts[value];
-        }
-    }
-    const std::uint8_t* end = blocks.data() + blocks.size();
-    const Carry last = carryBefore(end);
-    previousWord_ = last.previousWord;
-    edge_ = last.edge;
-}
-
 FileByteCounts BlockStream::byteCounts() const {
-    FileByteCounts counts = blockByteCounts_;
+    FileByteCounts counts = tally_.byteCounts;
     for (std::size_t i = 0; i < startWordFilled_; ++i) {
         ++counts[startWord_[i]];
     }

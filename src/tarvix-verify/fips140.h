@@ -65,10 +65,19 @@ bool failsPoker(const ByteCounts& counts, bool extraFifteen = false);
 // with the bit that follows it, the last one with its own bit. Both sixes are held to the same
 // intervals.
 using RunTallies = std::array<std::uint32_t, 12>;
-RunTallies runTallies(std::span<const std::uint8_t, blockBytes> block, BlockEdge edge = {});
+
+// The ways of counting a block's runs, the same counts at the speeds that processors allow: one
+// word at a time without the population count instruction or with it, or four words at a time
+// in AVX2's registers. The block tests take the fastest the processor runs, chosen once.
+enum class RunCounting { portable, populationCount, fourWordsAtATime };
+RunCounting fastestRunCounting();
+
+RunTallies runTallies(std::span<const std::uint8_t, blockBytes> block, BlockEdge edge = {},
+                      RunCounting counting = fastestRunCounting());
 bool failsRuns(const RunTallies& tallies);
 // Whether the block holds a run of 26 equal bits or more.
-bool hasLongRun(std::span<const std::uint8_t, blockBytes> block);
+bool hasLongRun(std::span<const std::uint8_t, blockBytes> block,
+                RunCounting counting = fastestRunCounting());
 
 // The tests of monobit, poker, runs and long run on one block.
 BlockFailures testBlock(std::span<const std::uint8_t, blockBytes> block, const ByteCounts& counts,
@@ -93,6 +102,25 @@ struct Counts {
     void add(const Counts& other);
 };
 
+// What the bytes before a block hand on to it: the last word, for the continuous run test, and
+// the last bit (BlockEdge). The file's first block gets the start word and rngtest's first bit, a
+// zero; any other block what the 4 bytes before it hold (carryBefore).
+struct Carry {
+    std::uint32_t previousWord = 0;
+    BlockEdge edge;
+};
+Carry carryBefore(const std::uint8_t* block);
+
+// What whole blocks gave: their tallies, and the counts of their bytes' values.
+struct BlockTally {
+    Counts counts;
+    FileByteCounts byteCounts{};
+};
+
+// Tests `blocks`, a whole number of them in a row after what `carry` hands on, by all five tests,
+// and leaves in `carry` what the last one hands on.
+void testBlocks(std::span<const std::uint8_t> blocks, Carry& carry, BlockTally& tally);
+
 // rngtest's way through a file: the start word, then every whole block in order, each block
 // tested by all five tests. The blocks' byte counts are the ones the tests need, so the stream
 // also counts the file's bytes for the other figures.
@@ -100,22 +128,17 @@ class BlockStream {
   public:
     // The file's next bytes.
     void add(std::span<const std::uint8_t> bytes);
-    const Counts& counts() const { return counts_; }
+    const Counts& counts() const { return tally_.counts; }
     // How often each byte value occurs in the bytes so far, in blocks or not.
     FileByteCounts byteCounts() const;
 
   private:
-    // Tests whole blocks, a multiple of blockBytes.
-    void testWhole(std::span<const std::uint8_t> blocks);
-
     std::array<std::uint8_t, startWordBytes> startWord_{};
     std::size_t startWordFilled_ = 0;
-    std::uint32_t previousWord_ = 0;
-    BlockEdge edge_;
+    Carry carry_;
     std::array<std::uint8_t, blockBytes> block_{};
     std::size_t blockFilled_ = 0;
-    Counts counts_;
-    FileByteCounts blockByteCounts_{};
+    BlockTally tally_;
 };
 
 }  // namespace verify::fips

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "tarvix-verify/printable.h"
 #include "tarvix-verify/version.h"
 
 namespace verify {
@@ -28,30 +29,101 @@ std::string streamPart(const FileReport& report) {
     if (!report.streamsRecorded) {
         return "kein Startzustand aufgezeichnet";
     }
-    if (report.buffers.empty() && !report.unrecordedFrom) {
+    if (report.buffers.empty()) {
         return "kein Worker in der Datei aufgezeichnet";
     }
     const auto differing = std::find_if(report.buffers.begin(), report.buffers.end(),
                                         [](const BufferResult& b) { return b.firstDifference; });
-    if (differing != report.buffers.end()) {
-        const auto others =
-            std::count_if(differing + 1, report.buffers.end(),
-                          [](const BufferResult& b) { return b.firstDifference.has_value(); });
-        std::string part = "Strom weicht ab: " + differing->run + ", Worker " +
-                           number(differing->worker) + ", ab Byte " +
-                           number(*differing->firstDifference);
-        if (*differing->firstDifference == report.size) {
-            part += " (Dateiende)";
-        }
-        if (others > 0) {
-            part += ", und " + number(static_cast<std::uint64_t>(others)) + " weitere Worker";
-        }
-        return part;
+    if (differing == report.buffers.end()) {
+        return "Strom wie aufgezeichnet (" + number(report.buffers.size()) + " Worker)";
     }
-    std::string part = "Strom wie aufgezeichnet (" + number(report.buffers.size()) + " Worker)";
-    if (report.unrecordedFrom) {
-        part = "Strom weicht ab: ab Byte " + number(*report.unrecordedFrom) +
-               " folgen Bytes, die kein Lauf geschrieben hat";
+    const auto others =
+        std::count_if(differing + 1, report.buffers.end(),
+                      [](const BufferResult& b) { return b.firstDifference.has_value(); });
+    std::string part = "Strom weicht ab: " + printable(differing->run) + ", Worker " +
+                       number(differing->worker) + ", ab Byte " +
+                       number(*differing->firstDifference);
+    if (*differing->firstDifference == report.size) {
+        part += " (Dateiende)";
+    }
+    if (others > 0) {
+        part += ", und " + number(static_cast<std::uint64_t>(others)) + " weitere Worker";
+    }
+    return part;
+}
+
+std::string range(std::uint64_t offset, std::uint64_t bytes) {
+    return "Bytes " + number(offset) + " bis " + number(offset + bytes - 1);
+}
+
+// "und 2 weitere Lücken": the findings after the first.
+std::string andMore(std::size_t count, const char* what) {
+    return count > 1 ? ", und " + number(count - 1) + " weitere " + what : "";
+}
+
+// What the file holds against what its record says it holds; empty where the two agree.
+std::string layoutPart(const FileReport& report) {
+    std::vector<std::string> parts;
+    if (report.shorterThanRecorded()) {
+        parts.push_back("kürzer als aufgezeichnet (" + number(report.size) + " von " +
+                        number(report.expectedSize) + " Bytes)");
+    }
+    if (const auto from = report.unrecordedFrom()) {
+        parts.push_back("länger als aufgezeichnet (ab Byte " + number(*from) +
+                        " schrieb kein Lauf)");
+    }
+    if (!report.unwritten.empty()) {
+        const UnwrittenRange& first = report.unwritten.front();
+        parts.push_back(range(first.offset, first.bytes) + " " + first.where +
+                        " schrieb kein Lauf" + andMore(report.unwritten.size(), "Lücken"));
+    }
+    std::string part;
+    for (const std::string& each : parts) {
+        part += (part.empty() ? "" : "; ") + each;
+    }
+    return part;
+}
+
+std::string owned(const std::string& owner) {
+    return owner.empty() ? "" : " (" + owner + ")";
+}
+
+std::string repeatPart(const FileReport& report) {
+    const RepeatFinding& first = report.repeats.front();
+    std::string part = range(first.offset, first.bytes) + owned(first.owner) + " wiederholen " +
+                       range(first.earlierOffset, first.bytes);
+    part += first.earlierFile.empty() ? owned(first.earlierOwner)
+                                      : " von " + printable(first.earlierFile);
+    return part + andMore(report.repeats.size(), "Wiederholungen");
+}
+
+std::string equalStartPart(const FileReport& report) {
+    const EqualStart& first = report.equalStarts.front();
+    return first.worker + " beginnt im Startzustand von " + first.earlier +
+           andMore(report.equalStarts.size(), "Worker ebenso");
+}
+
+// The figures beyond ent's, shown where they fail.
+std::string failingFiguresPart(const FileReport& report) {
+    const ByteFigures& bytes = report.figures.bytes;
+    const StatisticsVerdict& verdict = report.verdict;
+    std::string part;
+    if (verdict.onesOff) {
+        part += formatted(
+            "; Einsen %.4f %% (%.1f σ, weit jenseits des Zufalls)",
+            100 * static_cast<double>(bytes.ones) / (8 * static_cast<double>(bytes.bytes)),
+            bytes.onesDeviations);
+    }
+    if (verdict.meanOff) {
+        part += formatted("; Mittelwert %.4f (%.1f σ, weit jenseits des Zufalls)", bytes.mean,
+                          bytes.meanDeviations);
+    }
+    if (verdict.complexityTooLow) {
+        const LinearComplexity& complexity = report.figures.complexity;
+        const std::size_t bit = complexity.lowestBit();
+        part += "; lineare Komplexität von Bit " + number(bit) + " der ersten " +
+                number(complexity.words) + " 32-Bit-Wörter " + number(complexity.ofBit[bit]) +
+                " (Zufall: um " + number(complexity.words / 2) + "), weit unter dem Zufall";
     }
     return part;
 }
@@ -105,7 +177,7 @@ json::Value streamMember(const FileReport& report) {
     json::Value stream = json::Value::object({});
     stream.add("recorded", json::Value::boolean(report.streamsRecorded));
     stream.add("matches", json::Value::boolean(report.streamsMatch()));
-    stream.add("unrecorded_from", optionalNumber(report.unrecordedFrom));
+    stream.add("unrecorded_from", optionalNumber(report.unrecordedFrom()));
     std::vector<json::Value> workers;
     for (const BufferResult& buffer : report.buffers) {
         json::Value worker = json::Value::object({});
@@ -117,7 +189,71 @@ json::Value streamMember(const FileReport& report) {
         workers.push_back(std::move(worker));
     }
     stream.add("workers", json::Value::array(std::move(workers)));
+    std::vector<json::Value> equal;
+    for (const EqualStart& start : report.equalStarts) {
+        json::Value pair = json::Value::object({});
+        pair.add("worker", json::Value::string(start.worker));
+        pair.add("same_as", json::Value::string(start.earlier));
+        equal.push_back(std::move(pair));
+    }
+    stream.add("equal_start_states", json::Value::array(std::move(equal)));
     return stream;
+}
+
+json::Value layoutMember(const FileReport& report) {
+    json::Value layout = json::Value::object({});
+    layout.add("holds", json::Value::boolean(report.layoutHolds()));
+    layout.add("expected_bytes", json::Value::number(report.expectedSize));
+    layout.add("earlier_bytes", json::Value::number(report.earlierBytes));
+    layout.add("shorter", json::Value::boolean(report.shorterThanRecorded()));
+    std::vector<json::Value> unwritten;
+    for (const UnwrittenRange& range : report.unwritten) {
+        json::Value gap = json::Value::object({});
+        gap.add("offset", json::Value::number(range.offset));
+        gap.add("bytes", json::Value::number(range.bytes));
+        gap.add("where", json::Value::string(range.where));
+        unwritten.push_back(std::move(gap));
+    }
+    layout.add("unwritten", json::Value::array(std::move(unwritten)));
+    std::vector<json::Value> unplaced;
+    for (const std::string& run : report.unplacedRuns) {
+        unplaced.push_back(json::Value::string(run));
+    }
+    layout.add("runs_without_offsets", json::Value::array(std::move(unplaced)));
+    return layout;
+}
+
+json::Value complexityMember(const FileReport& report) {
+    const LinearComplexity& complexity = report.figures.complexity;
+    json::Value member = json::Value::object({});
+    member.add("words", json::Value::number(std::uint64_t{complexity.words}));
+    std::vector<json::Value> ofBit;
+    for (const std::size_t each : complexity.ofBit) {
+        ofBit.push_back(json::Value::number(std::uint64_t{each}));
+    }
+    member.add("of_bit", json::Value::array(std::move(ofBit)));
+    member.add("lowest_random",
+               json::Value::number(std::uint64_t{lowestRandomComplexity(complexity.words)}));
+    member.add("judged", json::Value::boolean(report.verdict.complexityJudged));
+    member.add("too_low", json::Value::boolean(report.verdict.complexityTooLow));
+    return member;
+}
+
+json::Value repeatsMember(const FileReport& report) {
+    std::vector<json::Value> repeats;
+    for (const RepeatFinding& repeat : report.repeats) {
+        json::Value member = json::Value::object({});
+        member.add("offset", json::Value::number(repeat.offset));
+        member.add("bytes", json::Value::number(repeat.bytes));
+        member.add("owner", json::Value::string(repeat.owner));
+        member.add("earlier_file", repeat.earlierFile.empty()
+                                       ? json::Value()
+                                       : json::Value::string(repeat.earlierFile));
+        member.add("earlier_offset", json::Value::number(repeat.earlierOffset));
+        member.add("earlier_owner", json::Value::string(repeat.earlierOwner));
+        repeats.push_back(std::move(member));
+    }
+    return json::Value::array(std::move(repeats));
 }
 
 json::Value blocksMember(const FileReport& report) {
@@ -155,6 +291,11 @@ json::Value bytesMember(const FileReport& report) {
     member.add("too_uneven", json::Value::boolean(verdict.tooUneven));
     member.add("too_even", json::Value::boolean(verdict.tooEven));
     member.add("correlated", json::Value::boolean(verdict.correlated));
+    member.add("ones", json::Value::number(bytes.ones));
+    member.add("ones_deviations", json::Value::number(bytes.onesDeviations));
+    member.add("ones_off", json::Value::boolean(verdict.onesOff));
+    member.add("mean_deviations", json::Value::number(bytes.meanDeviations));
+    member.add("mean_off", json::Value::boolean(verdict.meanOff));
     return member;
 }
 
@@ -170,10 +311,14 @@ json::Value fileMember(const FileOutcome& outcome) {
     member.add("passed", json::Value::boolean(report.passed()));
     member.add("error", json::Value());
     member.add("bytes", json::Value::number(report.size));
+    member.add("layout", layoutMember(report));
     member.add("stream", streamMember(report));
     member.add("fips_140_2", blocksMember(report));
     member.add("byte_statistics", bytesMember(report));
+    member.add("linear_complexity", complexityMember(report));
     member.add("period_bytes", optionalNumber(report.figures.period));
+    member.add("repeats", repeatsMember(report));
+    member.add("repeat_anchors_kept", json::Value::number(report.figures.anchorsKept));
     return member;
 }
 
@@ -183,6 +328,8 @@ json::Value thresholdsMember() {
     member.add("block_failure_chance", json::Value::number(blockFailureChance));
     member.add("fewest_bytes_judged", json::Value::number(fewestBytesJudged));
     member.add("correlation_bound", json::Value::number(correlationBound));
+    member.add("complexity_margin", json::Value::number(std::uint64_t{complexityMargin}));
+    member.add("shortest_repeat_bytes", json::Value::number(FileRepeats::shortestRepeat));
     return member;
 }
 
@@ -203,10 +350,19 @@ std::string entPercentage(double chance) {
 }
 
 std::string consoleLine(const FileReport& report) {
-    std::string line = report.name + ": " + streamPart(report) + "; " + blocksPart(report) + "; " +
-                       bytesPart(report);
+    std::string line = printable(report.name) + ": " + streamPart(report) + "; ";
+    if (const std::string layout = layoutPart(report); !layout.empty()) {
+        line += layout + "; ";
+    }
+    line += blocksPart(report) + "; " + bytesPart(report) + failingFiguresPart(report);
     if (report.figures.period) {
         line += "; wiederholt sich alle " + number(*report.figures.period) + " Bytes";
+    }
+    if (!report.repeats.empty()) {
+        line += "; " + repeatPart(report);
+    }
+    if (!report.equalStarts.empty()) {
+        line += "; " + equalStartPart(report);
     }
     line += report.passed() ? "; bestanden" : "; NICHT BESTANDEN";
     return line;

@@ -23,9 +23,20 @@ StatisticsVerdict judge(const FileFigures& figures) {
                 *bytes.serialCorrelation * std::sqrt(static_cast<double>(bytes.bytes));
             verdict.correlated = std::fabs(*verdict.correlationDeviations) > correlationBound;
         }
+        verdict.onesOff = std::fabs(bytes.onesDeviations) > correlationBound;
+        verdict.meanOff = std::fabs(bytes.meanDeviations) > correlationBound;
     }
-    verdict.repeats = figures.period.has_value();
+    const LinearComplexity& complexity = figures.complexity;
+    verdict.complexityJudged = 4 * complexity.words >= fewestBytesJudged;
+    verdict.complexityTooLow =
+        verdict.complexityJudged &&
+        complexity.ofBit[complexity.lowestBit()] < lowestRandomComplexity(complexity.words);
+    verdict.repeats = figures.period.has_value() || !figures.repeats.empty();
     return verdict;
+}
+
+std::size_t lowestRandomComplexity(std::size_t words) {
+    return words / 2 > complexityMargin ? words / 2 - complexityMargin + 1 : 0;
 }
 
 }  // namespace verify

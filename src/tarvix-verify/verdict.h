@@ -3,6 +3,7 @@
 // wrong with them, and what fails, fails by far.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -25,9 +26,14 @@ inline constexpr double blockFailureChance = 0.000793;
 // value on; smaller files are not judged by it, nor by their serial correlation.
 inline constexpr std::uint64_t fewestBytesJudged = 5 * 256;
 
-// The serial correlation of random bytes is about normal, around 0 with the standard deviation
-// 1 / sqrt(n): |r| sqrt(n) beyond this happens once in a million files.
+// A figure of random bytes that is about normal lies beyond this many standard deviations, either
+// way, once in a million files: the serial correlation (around 0 with the standard deviation
+// 1 / sqrt(n)), the one bits among all bits and the mean.
 inline constexpr double correlationBound = 4.891638;
+
+// Random bits of a sequence of n have a linear complexity of at most n/2 - k with the chance
+// (2/3) 4^-k; for any of the 32 bits of the words at k = 13, 32 (2/3) 4^-13 = 3.2e-7.
+inline constexpr std::size_t complexityMargin = 13;
 
 struct StatisticsVerdict {
     // The chance that random bytes fail at least as many blocks.
@@ -40,12 +46,23 @@ struct StatisticsVerdict {
     // The serial correlation in standard deviations.
     std::optional<double> correlationDeviations;
     bool correlated = false;
+    bool onesOff = false;
+    bool meanOff = false;
+    // Whether the sample of words is long enough for its linear complexity to be judged (as many
+    // as the chi-square's bytes), and whether a bit's is far below what random bits have.
+    bool complexityJudged = false;
+    bool complexityTooLow = false;
+    // A period, or bytes that repeat others.
     bool repeats = false;
 
     bool passed() const {
-        return !tooManyFailedBlocks && !tooUneven && !tooEven && !correlated && !repeats;
+        return !tooManyFailedBlocks && !tooUneven && !tooEven && !correlated && !onesOff &&
+               !meanOff && !complexityTooLow && !repeats;
     }
 };
+
+// The complexity below which a bit of a sample of `words` words is far below chance.
+std::size_t lowestRandomComplexity(std::size_t words);
 
 StatisticsVerdict judge(const FileFigures& figures);
 

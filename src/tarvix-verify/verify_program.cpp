@@ -1,13 +1,18 @@
 #include "tarvix-verify/verify_program.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "tarvix-verify/call_record.h"
 #include "tarvix-verify/command_line.h"
 #include "tarvix-verify/file_check.h"
+#include "tarvix-verify/printable.h"
 #include "tarvix-verify/report.h"
 #include "tarvix-verify/version.h"
 
@@ -24,28 +29,48 @@ struct Stop {
     std::string line;
 };
 
-std::string readWhole(const std::string& name) {
-    const auto failure = [&] {
-        return Stop{"FEHLER: Lesen von " + name + " fehlgeschlagen: " + std::strerror(errno) + "."};
+// A result file of tarvix is far smaller; a device that never ends is refused at this size.
+constexpr std::size_t largestResultsFile = std::size_t{256} << 20;
+
+// The result file's text. Opened without blocking, so that a FIFO without a writer ends the
+// reading at once, then read as the file goes: a pipe whose writer is there is waited for.
+std::string readResults(const std::string& name) {
+    const auto failure = [&](int error) {
+        return Stop{"FEHLER: Lesen von " + printable(name) +
+                    " fehlgeschlagen: " + std::strerror(error) + "."};
     };
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr) {
-        throw failure();
+    const int file = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) {
+        throw failure(errno);
+    }
+    const int flags = fcntl(file, F_GETFL);
+    if (flags < 0 || fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        close(file);
+        throw failure(error);
     }
     std::string text;
-    char piece[65536];
-    std::size_t count;
-    while ((count = std::fread(piece, 1, sizeof piece, file)) > 0) {
-        text.append(piece, count);
+    std::vector<char> piece(65536);
+    while (text.size() <= largestResultsFile) {
+        const ssize_t count = read(file, piece.data(), piece.size());
+        if (count == 0) {
+            close(file);
+            return text;
+        }
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            close(file);
+            throw failure(error);
+        }
+        text.append(piece.data(), static_cast<std::size_t>(count));
     }
-    const bool failed = std::ferror(file) != 0;
-    const int reason = errno;
-    std::fclose(file);
-    if (failed) {
-        errno = reason;
-        throw failure();
-    }
-    return text;
+    close(file);
+    throw Stop{"FEHLER: " + printable(name) + " ist länger als " +
+               std::to_string(largestResultsFile) +
+               " Bytes (256 MiB) und damit keine Ergebnisdatei von tarvix."};
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -57,12 +82,12 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 void refuseToOverwrite(const std::string& jsonFile, const CommandLine& line,
                        const std::vector<FilePlan>& plans) {
     if (sameFile(jsonFile, line.resultsFile)) {
-        throw Stop{"FEHLER: --json " + jsonFile + " ist die Ergebnisdatei " + line.resultsFile +
-                   " selbst."};
+        throw Stop{"FEHLER: --json " + printable(jsonFile) + " ist die Ergebnisdatei " +
+                   printable(line.resultsFile) + " selbst."};
     }
     for (const FilePlan& plan : plans) {
         if (sameFile(jsonFile, fs::path(line.directory) / plan.name)) {
-            throw Stop{"FEHLER: --json " + jsonFile + " ist " + plan.name +
+            throw Stop{"FEHLER: --json " + printable(jsonFile) + " ist " + printable(plan.name) +
                        ", eine der geprüften Dateien."};
         }
     }
@@ -80,38 +105,40 @@ void writeFindings(const std::string& jsonFile, const Findings& findings) {
             errno = reason;
         }
     }
-    throw Stop{"FEHLER: Schreiben von " + jsonFile + " fehlgeschlagen: " + std::strerror(errno) +
-               "."};
+    throw Stop{"FEHLER: Schreiben von " + printable(jsonFile) +
+               " fehlgeschlagen: " + std::strerror(errno) + "."};
 }
 
-int verifyCall(const CommandLine& line, std::ostream& out, std::ostream& err) {
+int verifyCall(const CommandLine& line, std::ostream& out, std::ostream& err, bool progress) {
     CallRecord record;
     std::vector<FilePlan> plans;
     try {
-        record = readCallRecord(readWhole(line.resultsFile));
+        record = readCallRecord(readResults(line.resultsFile));
         plans = planFiles(record);
     } catch (const RecordError& error) {
-        throw Stop{"FEHLER: " + line.resultsFile + ": " + error.what() + "."};
+        throw Stop{"FEHLER: " + printable(line.resultsFile) + ": " + error.what() + "."};
     }
     if (line.jsonFile) {
         refuseToOverwrite(*line.jsonFile, line, plans);
     }
     for (const std::string& label : record.runsWithoutKnownFile) {
-        err << "Hinweis: Die Datei des Laufs " << label
+        err << "Hinweis: Die Datei des Laufs " << printable(label)
             << " kennt tarvix-verify nicht; sie wird nicht geprüft.\n";
     }
     if (!record.wroteFiles) {
-        err << "Hinweis: Der Aufruf von " << line.resultsFile
+        err << "Hinweis: Der Aufruf von " << printable(line.resultsFile)
             << " schrieb keine Dateien (--no-write); es gibt nichts zu prüfen.\n";
     } else if (plans.empty()) {
-        err << "Hinweis: " << line.resultsFile << " nennt keine Datei; es gibt nichts zu prüfen.\n";
+        err << "Hinweis: " << printable(line.resultsFile)
+            << " nennt keine Datei; es gibt nichts zu prüfen.\n";
     }
 
     Findings findings{line.resultsFile, line.directory, {}};
-    if (record.wroteFiles) {
+    if (record.wroteFiles && !plans.empty()) {
+        CallCheck call(line.directory, err, progress);
         for (const FilePlan& plan : plans) {
             try {
-                FileReport report = checkFile(plan, line.directory);
+                FileReport report = call.check(plan);
                 out << consoleLine(report) << '\n' << std::flush;
                 findings.files.push_back({plan.name, std::move(report)});
             } catch (const FileError& error) {
@@ -128,7 +155,8 @@ int verifyCall(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-int runVerify(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int runVerify(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+              bool progress) {
     const auto read = readCommandLine(arguments);
     if (const auto* error = std::get_if<CommandLineError>(&read)) {
         err << "tarvix-verify: " << error->message << '\n' << helpText();
@@ -144,7 +172,7 @@ int runVerify(const std::vector<std::string>& arguments, std::ostream& out, std:
         return 0;
     }
     try {
-        return verifyCall(line, out, err);
+        return verifyCall(line, out, err, progress);
     } catch (const Stop& stop) {
         err << stop.line << '\n';
         return failed;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "result_file.h"
-#include "tarvix-verify/file_check.h"
+#include "tarvix-verify/file_plan.h"
 
 namespace {
 
@@ -108,7 +108,27 @@ TEST(CallRecord, RefusesAResultFileThatDoesNotSayWhatItNeeds) {
          "\"context.settings.iterations\" ist keine ganze Zahl"},
         {resultFile(goodRun).replace(resultFile(goodRun).find("\"buffer_mbyte\": 1"), 17,
                                      "\"buffer_mbyte\": 0"),
-         "liegt nicht über 0"},
+         "\"context.settings.buffer_mbyte\" ist 0, tarvix schreibt 1 bis 2147483647"},
+        // Beyond what tarvix's options take: (iterations - 1) times the buffer would wrap.
+        {resultFile(goodRun).replace(resultFile(goodRun).find("\"iterations\": 3"), 15,
+                                     "\"iterations\": 17592186044417"),
+         "\"context.settings.iterations\" ist 17592186044417, tarvix schreibt 1 bis 2147483647"},
+        {resultFile(goodRun).replace(resultFile(goodRun).find("\"buffer_mbyte\": 1"), 17,
+                                     "\"buffer_mbyte\": 2147483648"),
+         "\"context.settings.buffer_mbyte\" ist 2147483648"},
+        {resultFile(goodRun).replace(resultFile(goodRun).find("\"threads\": 1"), 12,
+                                     "\"threads\": 0"),
+         "\"benchmarks[0].threads\" ist 0"},
+        // An offset whose buffer would end beyond the largest file, where a sum would wrap.
+        {resultFile(goodRun).replace(resultFile(goodRun).find("\"file_offset\": 0"), 16,
+                                     "\"file_offset\": 18446744073708503040"),
+         "\"benchmarks[0].workers[0].file_offset\" ist 18446744073708503040: der Puffer "
+         "reichte über das größte Dateiende hinaus"},
+        {resultFile(goodRun).replace(resultFile(goodRun).find("\"file_offset\": 0"), 16,
+                                     "\"file_offset\": 9223372036853727232"),
+         "reichte über das größte Dateiende hinaus"},
+        // tarvix writes all workers' buffers into the file or none.
+        {resultFile(twister(2, "0,null")), "für manche Worker eine Stelle in der Datei"},
         {resultFile(
              twister(2, "0,1048576")
                  .replace(twister(2, "0,1048576").find("\"threads\": 2"), 12, "\"threads\": 3")),
@@ -134,6 +154,18 @@ TEST(CallRecord, RefusesAResultFileThatDoesNotSayWhatItNeeds) {
         // A run with recorded states but no file to compare them with.
         {resultFile(goodRun).replace(resultFile(goodRun).find("\"mt.dat\""), 8, "null"),
          "\"benchmarks[0].file\" fehlt"},
+        // tarvix's CSV, and text that is no JSON at all, are named as what they are.
+        {"# tarvix 0.1.0\n# date: 2026-12-22\nthreads,label,best_ms\n1,MCG,3\n",
+         "die CSV-Datei eines Aufrufs (tarvix --csv), nicht seine JSON-Datei (tarvix --json)"},
+        {"threads,label,best_ms\n1,MCG,3\n", "die CSV-Datei eines Aufrufs"},
+        {"\x7f"
+         "ELF",
+         "keine JSON-Datei (Ziffer erwartet bei Byte 0); tarvix-verify liest die "
+         "JSON-Datei eines Aufrufs (tarvix --json)"},
+        {"  \n", "keine JSON-Datei"},
+        // A name in a refusal is shown escaped: no record can forge a line.
+        {resultFile(goodRun).replace(resultFile(goodRun).find("mt.dat"), 6, "x/\\u001b[2J\\nb"),
+         "nennt \"x/\\x1B[2J\\x0Ab\", keine Datei"},
     };
     for (const Case& c : cases) {
         try {
@@ -160,8 +192,9 @@ TEST(CallRecord, RefusesFileNamesThatLeadOutOfTheDirectory) {
     EXPECT_FALSE(isPlainFileName(std::string_view("mt\0.dat", 7)));
 }
 
-// Without --append each run empties its file: only the last run's buffers are in it. With it,
-// every run's buffers are, at their offsets behind what the file held.
+// Without --append each run empties its file: only the last run's buffers are in it, tiling it
+// from its first byte. With it, every run's buffers are, behind what the file held before, which a
+// recorded offset tells.
 TEST(FilePlans, TheLastRunOfAFileOrWithAppendEveryRun) {
     const std::string runs = twister(1, "0") + "," + twister(2, "0,1048576") + "," + chacha;
     const auto plans = planFiles(readCallRecord(resultFile(runs)));
@@ -172,26 +205,103 @@ TEST(FilePlans, TheLastRunOfAFileOrWithAppendEveryRun) {
     EXPECT_EQ(plans[0].buffers[1].run, "Mersenne-Twister/threads:2");
     EXPECT_EQ(plans[0].buffers[1].worker, 1u);
     EXPECT_EQ(plans[0].buffers[1].offset, 1048576u);
-    EXPECT_EQ(plans[0].skippedBytes, 2 * 1048576u);
-    EXPECT_EQ(plans[0].recordedEnd, 2 * 1048576u);
+    EXPECT_NE(plans[0].buffers[1].generator, nullptr);
+    EXPECT_EQ(plans[0].skippedPasses, 2u);
+    EXPECT_EQ(plans[0].earlierBytes, 0u);
+    EXPECT_EQ(plans[0].callBytes, 2 * 1048576u);
+    EXPECT_TRUE(plans[0].unwritten.empty());
+    // The cipher records no states, but its buffers have their places all the same.
     EXPECT_EQ(plans[1].name, "chacha20.dat");
     EXPECT_FALSE(plans[1].streamsRecorded);
+    ASSERT_EQ(plans[1].buffers.size(), 1u);
+    EXPECT_EQ(plans[1].buffers[0].generator, nullptr);
+    EXPECT_EQ(plans[1].callBytes, 1048576u);
 
     const std::string appended = twister(1, "7") + "," + twister(2, "1048583,2097159");
     const auto appendedPlans = planFiles(readCallRecord(resultFile(appended, true)));
     ASSERT_EQ(appendedPlans[0].buffers.size(), 3u);
-    EXPECT_EQ(appendedPlans[0].buffers[0].offset, 7u);
+    EXPECT_EQ(appendedPlans[0].earlierBytes, 7u);
+    EXPECT_EQ(appendedPlans[0].buffers[0].offset, 0u);
+    EXPECT_EQ(appendedPlans[0].buffers[2].offset, 2 * 1048576u);
     EXPECT_EQ(appendedPlans[0].buffers[0].run, "Mersenne-Twister/threads:1");
-    EXPECT_EQ(appendedPlans[0].recordedEnd, 7 + 3 * 1048576u);
+    EXPECT_EQ(appendedPlans[0].callBytes, 3 * 1048576u);
 
-    // A worker that wrote no file (a device in its place) has nothing to compare.
+    // Appended runs without a recorded offset leave the earlier bytes to the file's size.
+    const auto unrecorded = planFiles(readCallRecord(resultFile(chacha + "," + chacha, true)));
+    EXPECT_FALSE(unrecorded[0].earlierBytes);
+    EXPECT_EQ(unrecorded[0].callBytes, 2 * 1048576u);
+    EXPECT_EQ(unrecorded[0].earlierBytesIn(2 * 1048576 + 10), 10u);
+}
+
+// The record's offsets place the buffers: one beyond the end of the buffer before leaves bytes
+// that no run wrote, one before it puts two buffers on top of each other.
+TEST(FilePlans, OffsetsBeyondTheTilingLeaveBytesNoRunWroteOnesBeforeItAreRefused) {
+    const auto moved = planFiles(readCallRecord(resultFile(twister(2, "1048576,3145728"))));
+    ASSERT_EQ(moved[0].unwritten.size(), 2u);
+    EXPECT_EQ(moved[0].unwritten[0].offset, 0u);
+    EXPECT_EQ(moved[0].unwritten[0].bytes, 1048576u);
+    EXPECT_EQ(moved[0].unwritten[0].before, "Worker 0 von Mersenne-Twister/threads:2");
+    EXPECT_EQ(moved[0].unwritten[1].offset, 2 * 1048576u);
+    EXPECT_EQ(moved[0].buffers[1].offset, 3 * 1048576u);
+    EXPECT_EQ(moved[0].callBytes, 4 * 1048576u);
+
+    // A worker that wrote no file (a device in its place) has no place in it.
     const auto unwritten = planFiles(readCallRecord(resultFile(twister(1, "null"))));
-    EXPECT_TRUE(unwritten[0].buffers.empty());
-    EXPECT_FALSE(unwritten[0].recordedEnd);
+    EXPECT_EQ(unwritten[0].unplacedRuns, std::vector<std::string>{"Mersenne-Twister/threads:1"});
+    EXPECT_EQ(unwritten[0].buffers[0].generator, nullptr);
 
-    // Buffers on top of each other: the record contradicts itself.
-    const std::string overlapping = twister(2, "0,1000");
-    EXPECT_THROW(planFiles(readCallRecord(resultFile(overlapping))), RecordError);
+    struct Case {
+        std::string runs;
+        bool append;
+        std::string reason;
+    };
+    const Case refused[] = {
+        {twister(2, "0,1000"), false,
+         "Worker 1 von Mersenne-Twister/threads:2 liegt in mt.dat bei Byte 1000, vor dem Ende "
+         "des Puffers von Worker 0 von Mersenne-Twister/threads:2 (Byte 1048576)"},
+        // The run before wrote a MByte that would have to lie before the file's first byte.
+        {twister(1, "0") + "," + twister(1, "5"), true, "vor dem Ende des Puffers von Worker 0"},
+        {twister(1, "4") + "," + twister(1, "5"), true, "bei Byte 5"},
+    };
+    for (const Case& c : refused) {
+        try {
+            planFiles(readCallRecord(resultFile(c.runs, c.append)));
+            ADD_FAILURE() << "planned: " << c.runs;
+        } catch (const RecordError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos)
+                << error.what() << "\nwanted: " << c.reason;
+        }
+    }
+}
+
+// Each run's buffers fit into a file, but not all of them behind each other: 2048 workers of
+// 2^31 - 1 MByte are just below 2^62 bytes, twice that is below the largest file and three times
+// beyond it.
+TEST(FilePlans, BuffersThatTogetherGoBeyondTheLargestFileAreRefused) {
+    const std::string huge =
+        R"({"name": "ChaCha20/threads:2048", "label": "ChaCha20", "threads": 2048})";
+    const auto withRuns = [&](int count) {
+        std::string runs;
+        for (int i = 0; i < count; ++i) {
+            runs += (i ? "," : "") + huge;
+        }
+        std::string text = resultFile(runs, true);
+        return text.replace(text.find("\"buffer_mbyte\": 1"), 17, "\"buffer_mbyte\": 2147483647");
+    };
+    EXPECT_EQ(planFiles(readCallRecord(withRuns(2)))[0].callBytes,
+              2 * 2048 * std::uint64_t{2147483647} * 1048576);
+    try {
+        planFiles(readCallRecord(withRuns(3)));
+        ADD_FAILURE() << "planned";
+    } catch (const RecordError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Die Puffer der Läufe von chacha20.dat reichen über das größte Dateiende "
+                     "hinaus (9223372036854775807 Bytes)");
+    }
+    // One run of 2^31 - 1 threads of that size is refused on its own.
+    std::string oneRun = withRuns(1);
+    oneRun.replace(oneRun.find("\"threads\": 2048"), 15, "\"threads\": 2147483647");
+    EXPECT_THROW(readCallRecord(oneRun), RecordError);
 }
 
 }  // namespace

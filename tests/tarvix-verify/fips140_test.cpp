@@ -3,6 +3,8 @@
 // against a plain walk through the bits.
 #include "tarvix-verify/fips140.h"
 
+#include "tarvix-verify/file_statistics.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -253,9 +255,21 @@ TEST(LongRun, TwentySixEqualBitsFailWhereverTheyStandTwentyFiveDoNot) {
     EXPECT_TRUE(hasLongRun(zeros));
 }
 
-// The counts from masks of whole words against rngtest's walk through the bits: random blocks,
-// and blocks of runs around 5 and 6 bits and 25 and 26 bits, which meet the words' edges at
-// every position.
+// Each way of counting runs that the processor runs: the fastest, and the narrower ones.
+std::vector<RunCounting> countingsOfThisProcessor() {
+    std::vector<RunCounting> countings = {RunCounting::portable};
+    if (fastestRunCounting() != RunCounting::portable) {
+        countings.push_back(RunCounting::populationCount);
+    }
+    if (fastestRunCounting() == RunCounting::fourWordsAtATime) {
+        countings.push_back(RunCounting::fourWordsAtATime);
+    }
+    return countings;
+}
+
+// The counts from masks of whole words, in every form the processor runs, against rngtest's walk
+// through the bits: random blocks, and blocks of runs around 5 and 6 bits and 25 and 26 bits,
+// which meet the words' edges at every position.
 TEST(Runs, TheTalliesAreThoseOfRngtestsWalkThroughTheBits) {
     std::mt19937 random(2500);
     std::vector<Block> blocks;
@@ -272,13 +286,18 @@ TEST(Runs, TheTalliesAreThoseOfRngtestsWalkThroughTheBits) {
             blocks.push_back(blockOf(runsOf(first, lengths)));
         }
     }
-    for (const bool previousBit : {false, true}) {
-        for (const Block& block : blocks) {
-            const Walk walk = walkBits(block, previousBit);
-            const BlockEdge edge{previousBit};
-            EXPECT_EQ(runTallies(block, edge), walk.tallies);
-            EXPECT_EQ(edge.addsNibbleFifteen(block), walk.extraFifteen);
-            EXPECT_EQ(hasLongRun(block), walk.longRun);
+    Block zeros{};
+    blocks.push_back(zeros);
+    for (const RunCounting counting : countingsOfThisProcessor()) {
+        for (const bool previousBit : {false, true}) {
+            for (const Block& block : blocks) {
+                const Walk walk = walkBits(block, previousBit);
+                const BlockEdge edge{previousBit};
+                EXPECT_EQ(runTallies(block, edge, counting), walk.tallies)
+                    << static_cast<int>(counting);
+                EXPECT_EQ(edge.addsNibbleFifteen(block), walk.extraFifteen);
+                EXPECT_EQ(hasLongRun(block, counting), walk.longRun) << static_cast<int>(counting);
+            }
         }
     }
 }
@@ -366,6 +385,62 @@ TEST(BlockStream, HowTheBytesArriveChangesNothing) {
     EXPECT_EQ(std::tie(a.failedBlocks, a.monobit, a.poker, a.runs, a.longRun, a.continuousRun),
               std::tie(byHand.failedBlocks, byHand.monobit, byHand.poker, byHand.runs,
                        byHand.longRun, byHand.continuousRun));
+}
+
+}  // namespace
+
+namespace {
+
+// A block whose poker result turns on the bit before it, one past the last piece of the bytes
+// that rngtest tests in order: in one piece of bytes, split at its edge, and as the first block of
+// a later piece of the file check, it fails the same.
+TEST(BlockCarry, ABlockOnTheEdgeFailsTheSameWhereverThePiecesOfTheBytesEnd) {
+    // The poker test's lower bound, passed only with one more nibble 1111: after a last bit 1, a
+    // first bit 0 (BlockEdge). Bytes that pair the nibbles in order, the first byte's high nibble
+    // 0.
+    const std::array<std::uint32_t, 16> nibbles = {331, 316, 310, 314, 312, 313, 313, 313,
+                                                   295, 311, 312, 312, 312, 312, 312, 312};
+    std::vector<std::uint8_t> pairs;
+    for (std::uint8_t value = 0; value < 16; ++value) {
+        pairs.insert(pairs.end(), nibbles[value], value);
+    }
+    Block edge{};
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        edge[i / 2] = static_cast<std::uint8_t>(pairs[i] << 4 | pairs[i + 1]);
+    }
+    ASSERT_TRUE(failsPoker(countsOf(edge)));
+    ASSERT_FALSE(failsPoker(countsOf(edge), true));
+
+    std::mt19937 random(100);
+    // The start word and 100 random blocks, the last of them ending in a one: the file check's
+    // first piece; then the edge block, the first of its second piece; then random blocks.
+    std::vector<std::uint8_t> bytes(4 + verify::Piece::blocks * blockBytes);
+    std::generate(bytes.begin(), bytes.end(), [&] { return static_cast<std::uint8_t>(random()); });
+    bytes.back() |= 1;
+    const std::size_t edgeAt = bytes.size();
+    bytes.insert(bytes.end(), edge.begin(), edge.end());
+    for (int i = 0; i < 50; ++i) {
+        const Block block = randomBlock(random);
+        bytes.insert(bytes.end(), block.begin(), block.end());
+    }
+
+    BlockStream whole;
+    whole.add(bytes);
+    BlockStream split;
+    split.add(std::span(bytes).first(edgeAt));
+    split.add(std::span(bytes).subspan(edgeAt));
+    const verify::FileFigures pieces = verify::figuresOf(bytes);
+    for (const Counts* counts : {&whole.counts(), &split.counts(), &pieces.blocks}) {
+        EXPECT_EQ(counts->blocks, 151u);
+        EXPECT_EQ(std::tie(counts->failedBlocks, counts->poker, counts->runs),
+                  std::tie(whole.counts().failedBlocks, whole.counts().poker, whole.counts().runs));
+    }
+    // And with the last bit before it a zero, the edge block fails its poker test everywhere.
+    bytes[edgeAt - 1] &= 0xFE;
+    BlockStream zeroBefore;
+    zeroBefore.add(bytes);
+    EXPECT_EQ(zeroBefore.counts().poker, whole.counts().poker + 1);
+    EXPECT_EQ(verify::figuresOf(bytes).blocks.poker, whole.counts().poker + 1);
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ TEST(JsonReader, RefusesWhatIsNoJsonAndSaysWhere) {
         {"\"tab\there\"", 4},
         {"\"\\x\"", 2},
         {"\"\\ud800\"", 7},
+        {"\"\\uDC00\\uDC00\"", 7},   // a low half first: no pair, whatever follows
+        {"\"\\ud800\\u0041\"", 13},  // a high half and no low one
         {"\"open", 5},
         {"\"\xC0\xAF\"", 1},      // an overlong form
         {"\"\xED\xA0\x80\"", 1},  // a surrogate in UTF-8

@@ -76,11 +76,19 @@ class AllGenerators(unittest.TestCase):
         for name in RECORDED:
             self.assertEqual([worker["file_offset"] for worker in files[name]["stream"]["workers"]],
                              [0, MBYTE], name)
-        # The MCG's bytes repeat every 64 KiB, from an even seed every 32 KiB or less: too even,
-        # and a period.
-        self.assertFalse(files["mcg.dat"]["passed"])
-        self.assertIn(files["mcg.dat"]["period_bytes"], [1 << k for k in range(3, 17)])
-        self.assertTrue(files["mcg.dat"]["byte_statistics"]["too_even"])
+        for name, entry in files.items():
+            self.assertTrue(entry["layout"]["holds"], name)
+            self.assertEqual(entry["layout"]["expected_bytes"], 2 * MBYTE, name)
+            if name != "mcg.dat":  # two of its workers may run through one cycle
+                self.assertEqual(entry["repeats"], [], name)
+        # The MCG's bytes repeat every 64 KiB, from an even seed every 32 KiB or less, and from
+        # the seed 0, which one of its 256 seeds is, they are zeros: a period that divides 64 KiB,
+        # and byte counts far from chance, too even for whole periods, too uneven for zeros.
+        mcg = files["mcg.dat"]
+        self.assertFalse(mcg["passed"])
+        self.assertIn(mcg["period_bytes"], [1 << k for k in range(0, 17)])
+        self.assertNotEqual(mcg["byte_statistics"]["too_even"],
+                            mcg["byte_statistics"]["too_uneven"])
         self.assertEqual([name for name, entry in files.items() if not entry["passed"]],
                          ["mcg.dat"])
         self.assertEqual(code, 1)

@@ -2,6 +2,8 @@
 // lines it refuses, and the failures that end it or leave a file unchecked.
 #include "tarvix-verify/verify_program.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -96,14 +98,54 @@ TEST(VerifyProgram, AMissingFileFailsTheCallTheOthersAreChecked) {
     const Outcome run =
         verifyWith({"--json", findings.string(), results.string(), directory.path().string()});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err,
-              "FEHLER: Öffnen von getrandom.dat fehlgeschlagen: No such file or "
-              "directory.\n");
+    EXPECT_EQ(run.err, "FEHLER: Öffnen von getrandom.dat im Verzeichnis " +
+                           directory.path().string() +
+                           " fehlgeschlagen: No such file or directory.\n");
     EXPECT_TRUE(run.out.starts_with("chacha20.dat: kein Startzustand aufgezeichnet; FIPS 140-2: "))
         << run.out;
     EXPECT_TRUE(run.out.ends_with("; bestanden\n")) << run.out;
     EXPECT_NE(testsupport::readFile(findings).find("\"error\": \"FEHLER: Öffnen von getrandom.dat"),
               std::string::npos);
+}
+
+// Without a directory the files are looked up beside the result file, wherever the program runs;
+// every name from the record is shown escaped, in the notes too.
+TEST(VerifyProgram, TheFilesAreLookedUpBesideTheResultFileAndNamesAreEscaped) {
+    testsupport::TemporaryDirectory directory;
+    const fs::path results = directory.path() / "r.json";
+    testsupport::writeFile(results,
+                           testsupport::resultFile(
+                               R"({"name": "ChaCha20/threads:1", "label": "ChaCha20", "threads": 1},
+                        {"name": "x/threads:1", "label": "x\u001b[2Jy", "threads": 1})"));
+    std::mt19937 random(2);
+    std::string bytes(1 << 20, '\0');
+    for (char& byte : bytes) {
+        byte = static_cast<char>(random());
+    }
+    testsupport::writeFile(directory.path() / "chacha20.dat", bytes);
+    const Outcome run = verifyWith({results.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(run.out.starts_with("chacha20.dat: kein Startzustand aufgezeichnet; ")) << run.out;
+    EXPECT_EQ(run.err,
+              "Hinweis: Die Datei des Laufs x\\x1B[2Jy kennt tarvix-verify nicht; sie wird nicht "
+              "geprüft.\n");
+}
+
+// A result file that never ends or that no one writes ends the program at once with its line.
+TEST(VerifyProgram, AResultFileWithoutEndOrWithoutWriterIsRefusedAtOnce) {
+    const Outcome endless = verifyWith({"/dev/zero"});
+    EXPECT_EQ(endless.exitCode, 1);
+    EXPECT_EQ(endless.err,
+              "FEHLER: /dev/zero ist länger als 268435456 Bytes (256 MiB) und damit keine "
+              "Ergebnisdatei von tarvix.\n");
+
+    testsupport::TemporaryDirectory directory;
+    const fs::path fifo = directory.path() / "r.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Outcome unwritten = verifyWith({fifo.string()});
+    EXPECT_EQ(unwritten.exitCode, 1);
+    EXPECT_TRUE(unwritten.err.starts_with("FEHLER: " + fifo.string() + ": keine JSON-Datei"))
+        << unwritten.err;
 }
 
 // The findings may not replace the result file or a file they are about.
