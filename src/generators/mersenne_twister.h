@@ -78,7 +78,10 @@ class MersenneTwister final : public AbstractRandomNumberGenerator<std::uint32_t
         return true;
     }
 
-    alignas(32) std::array<std::uint32_t, stateSize> state;
+    // Within one page of memory: a block that straddles two pages made the fill's streaming stores
+    // into a large buffer take 1.5 times as long on the build machine, one that does not made
+    // them faster than ordinary stores (docs/performance.md).
+    alignas(4096) std::array<std::uint32_t, stateSize> state;
     // The next word to temper; stateSize when the block is used up.
     std::int32_t index;
 };

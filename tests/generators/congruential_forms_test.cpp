@@ -49,8 +49,7 @@ class CongruentialForm : public testsupport::InOneForm<VectorForm> {
     void SetUp() override { requireForm(GetParam()); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Forms, CongruentialForm, testsupport::everyForm(),
-                         testsupport::formCaseName);
+INSTANTIATE_FORM_SUITE(CongruentialForm, testsupport::everyForm(), testsupport::formCaseName);
 
 // The bytes and the states of the serial steps from `start`, `count` of each.
 struct SerialSteps {
@@ -106,6 +105,35 @@ TEST_P(CongruentialForm, StoresTheSerialBytesAndStateOverManyGroups) {
     for (const std::uint64_t start :
          {std::uint64_t{1}, std::uint64_t{254}, std::uint64_t{0x7FFFFFFF}}) {
         expectSerialFill(form(), start, length, SerialSteps(start, length));
+    }
+}
+
+// Larger than the cache, where the vector forms stream, from buffers at offsets on both sides of
+// an alignment to a register.
+TEST_P(CongruentialForm, StoresTheSerialBytesAndStatePastTheCache) {
+    constexpr std::int64_t length = (std::int64_t{32} << 20) + 64 * 3 + 5;
+    constexpr std::uint64_t start = 0x12345;
+    SerialCongruential serial{start};
+    std::vector<std::uint8_t> expected(static_cast<std::size_t>(length));
+    for (std::uint8_t& byte : expected) {
+        byte = serial.next();
+    }
+    for (const std::int64_t offset : {0, 5, 16, 31}) {
+        constexpr std::uint8_t untouched = 0xA5;
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(offset + length) + 32, untouched);
+        const std::uint64_t end =
+            generators::congruential::fill(form(), start, bytes.data() + offset, length);
+        const auto begin = bytes.begin() + offset;
+        ASSERT_TRUE(std::equal(begin, begin + length, expected.begin()))
+            << "offset " << offset << ": first wrong byte "
+            << std::mismatch(begin, begin + length, expected.begin()).first - begin;
+        ASSERT_TRUE(
+            std::all_of(bytes.begin(), begin, [](std::uint8_t b) { return b == untouched; }))
+            << "offset " << offset << ": written before the range";
+        ASSERT_TRUE(
+            std::all_of(begin + length, bytes.end(), [](std::uint8_t b) { return b == untouched; }))
+            << "offset " << offset << ": written beyond the range";
+        ASSERT_EQ(end, serial.state) << "offset " << offset;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "generators/bulk_fill.h"
@@ -77,8 +78,7 @@ class MersenneTwisterForm : public testsupport::InOneForm<VectorForm> {
     testsupport::TestHooks hooks_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Forms, MersenneTwisterForm, testsupport::everyForm(),
-                         testsupport::formCaseName);
+INSTANTIATE_FORM_SUITE(MersenneTwisterForm, testsupport::everyForm(), testsupport::formCaseName);
 
 // Chained over many blocks, so that a wrong word anywhere in one block spreads into the next.
 TEST_P(MersenneTwisterForm, RegeneratesAsThePlainLoopOverManyBlocks) {
@@ -133,8 +133,8 @@ TEST_P(MersenneTwisterRange, StoresWhatValueByValueDrawsWouldFromEveryIndexOfThe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, MersenneTwisterRange,
+INSTANTIATE_FORM_SUITE(
+    MersenneTwisterRange,
     ::testing::Combine(testsupport::everyForm(),
                        ::testing::Values(RangeCase{"Empty", 0}, RangeCase{"One", 1},
                                          RangeCase{"BelowOneSse2Group", 3},
@@ -144,6 +144,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FormAndRange>& info) {
         return testsupport::formName(std::get<0>(info.param)) + std::get<1>(info.param).name;
     });
+
+// Larger than the cache, where the vector forms stream, from block indices and buffer offsets that
+// put the stretches of the block on both sides of an alignment to a register.
+TEST_P(MersenneTwisterForm, StoresWhatValueByValueDrawsWouldPastTheCache) {
+    constexpr std::int64_t count = (std::int64_t{32} << 20) / 4 + 624 + 5;
+    for (const auto& [start, offset] : {std::pair{0, 0}, std::pair{624, 3}, std::pair{101, 1}}) {
+        MersenneTwister generator = filledGenerator(0xC0FFEE);
+        generator.index = start;
+        PlainTwister plain{generator.state, start};
+        constexpr std::uint32_t untouched = 0xA5A5A5A5;
+        std::vector<std::uint32_t> values(static_cast<std::size_t>(offset + count) + 8, untouched);
+        drawInForm(form(), generator, values.data() + offset, count);
+        for (std::int64_t i = 0; i < offset; ++i) {
+            ASSERT_EQ(values[static_cast<std::size_t>(i)], untouched) << "before the range";
+        }
+        for (std::int64_t i = 0; i < count; ++i) {
+            ASSERT_EQ(values[static_cast<std::size_t>(offset + i)], plain.next())
+                << "start " << start << ", value " << i;
+        }
+        for (std::size_t i = static_cast<std::size_t>(offset + count); i < values.size(); ++i) {
+            ASSERT_EQ(values[i], untouched) << "beyond the range";
+        }
+        ASSERT_EQ(generator.index, plain.index) << "start " << start;
+    }
+}
 
 // The published initialisation, which the generator does not use: it lets the forms be compared
 // with the standard library's MT19937. The 10000th value of the default-seeded MT19937 is
