@@ -15,8 +15,4 @@ enum class VectorForm { scalar, sse2, avx2 };
 // that the processor runs.
 VectorForm widestVectorForm();
 
-inline bool processorRuns(VectorForm form) {
-    return form <= widestVectorForm();
-}
-
 }  // namespace generators
