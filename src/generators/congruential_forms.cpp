@@ -20,8 +20,6 @@
 namespace generators::congruential {
 namespace {
 
-using vectors::Stores;
-
 // The multiplier to the power `n`, modulo 2^32: by squaring, in a few dozen multiplications.
 constexpr std::uint32_t multiplierPower(std::uint64_t n) {
     std::uint32_t power = 1;
@@ -117,14 +115,13 @@ TARVIX_INLINE_EVERYWHERE std::uint64_t fillInLanes(std::uint64_t state, std::uin
     return finishOneByOne(state, groups * groupBytes, bytes, count);
 }
 
-// Past the cache where the buffer is larger than the caches, for the forms that have streaming
-// stores: the bytes before the first address aligned to a register one by one, the lanes from
-// there.
+// Past the cache, for the forms that have streaming stores: the bytes before the first address
+// aligned to a register one by one, the lanes from there.
 template <typename Form>
-TARVIX_INLINE_EVERYWHERE std::uint64_t fillInForm(std::uint64_t state, std::uint8_t* bytes,
-                                                  std::int64_t count) {
+TARVIX_INLINE_EVERYWHERE std::uint64_t fillInForm(Stores stores, std::uint64_t state,
+                                                  std::uint8_t* bytes, std::int64_t count) {
     if constexpr (Form::streams) {
-        if (vectors::bypassesCache(count)) {
+        if (stores == Stores::streaming) {
             const std::int64_t head =
                 vectors::elementsBeforeAlignment(bytes, 1, 4 * Form::words, count);
             state = fillOneByOne(state, bytes, head);
@@ -220,32 +217,34 @@ struct Avx2Lanes : PackedLanes<8> {
 
 // --- The forms ---
 
-std::uint64_t fillScalar(std::uint64_t state, std::uint8_t* bytes, std::int64_t count) {
-    return fillInForm<ScalarLanes>(state, bytes, count);
+std::uint64_t fillScalar(Stores stores, std::uint64_t state, std::uint8_t* bytes,
+                         std::int64_t count) {
+    return fillInForm<ScalarLanes>(stores, state, bytes, count);
 }
 
-TARVIX_SSE2_FORM std::uint64_t fillSse2(std::uint64_t state, std::uint8_t* bytes,
+TARVIX_SSE2_FORM std::uint64_t fillSse2(Stores stores, std::uint64_t state, std::uint8_t* bytes,
                                         std::int64_t count) {
-    return fillInForm<Sse2Lanes>(state, bytes, count);
+    return fillInForm<Sse2Lanes>(stores, state, bytes, count);
 }
 
-TARVIX_AVX2_FORM std::uint64_t fillAvx2(std::uint64_t state, std::uint8_t* bytes,
+TARVIX_AVX2_FORM std::uint64_t fillAvx2(Stores stores, std::uint64_t state, std::uint8_t* bytes,
                                         std::int64_t count) {
-    return fillInForm<Avx2Lanes>(state, bytes, count);
+    return fillInForm<Avx2Lanes>(stores, state, bytes, count);
 }
 
 }  // namespace
 
-std::uint64_t fill(VectorForm form, std::uint64_t state, std::uint8_t* bytes, std::int64_t count) {
+std::uint64_t fill(VectorForm form, Stores stores, std::uint64_t state, std::uint8_t* bytes,
+                   std::int64_t count) {
     switch (form) {
         case VectorForm::avx2:
-            return fillAvx2(state, bytes, count);
+            return fillAvx2(stores, state, bytes, count);
         case VectorForm::sse2:
-            return fillSse2(state, bytes, count);
+            return fillSse2(stores, state, bytes, count);
         case VectorForm::scalar:
             break;
     }
-    return fillScalar(state, bytes, count);
+    return fillScalar(stores, state, bytes, count);
 }
 
 }  // namespace generators::congruential

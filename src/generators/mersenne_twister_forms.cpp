@@ -7,7 +7,6 @@
 namespace generators::twister {
 namespace {
 
-using vectors::Stores;
 using vectors::Words;
 
 constexpr int back = stateSize - shift;  // 227: from here on the partner is a new word
@@ -155,10 +154,9 @@ void regenerate(VectorForm form, std::uint32_t* block) {
     }
 }
 
-std::int32_t draw(VectorForm form, std::uint32_t* block, std::int32_t index, std::uint32_t* values,
-                  std::int64_t count) {
-    const bool streaming =
-        vectors::bypassesCache(count * static_cast<std::int64_t>(sizeof *values));
+std::int32_t draw(VectorForm form, Stores stores, std::uint32_t* block, std::int32_t index,
+                  std::uint32_t* values, std::int64_t count) {
+    const bool streaming = stores == Stores::streaming;
     switch (form) {
         case VectorForm::avx2:
             return streaming ? drawStreaming<regenerateAvx2, temperAvx2<Stores::streaming>>(

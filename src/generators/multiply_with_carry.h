@@ -27,7 +27,8 @@ namespace generators {
 // register. Same sum, same 64-bit value: about 1.6 times as fast.
 //
 // A fill runs the one sequence in lanes, each from a state found by jumping ahead
-// (multiply_with_carry_forms.h), in the widest form the processor runs.
+// (multiply_with_carry_forms.h), in the widest form the processor runs, past the cache into a
+// buffer larger than it.
 class MultiplyWithCarry final : public AbstractRandomNumberGenerator<std::uint32_t> {
   public:
     // The seed of the construction's first seeding; the second seeding, from the seed source,
@@ -77,7 +78,8 @@ class MultiplyWithCarry final : public AbstractRandomNumberGenerator<std::uint32
     // Stores the next `count` values in `values`, first to last: exactly what `count` calls of get
     // would store, and the generator ends in the same state.
     void fillValues(std::uint32_t* values, std::int64_t count) {
-        mwc::fill(widestVectorForm(), x, values, count);
+        mwc::fill(widestVectorForm(), storesFor(count * std::int64_t{sizeof *values}), x, values,
+                  count);
     }
 
     // The recorded state (recorded_state.h): x[0] to x[4].

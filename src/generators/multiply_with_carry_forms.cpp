@@ -19,7 +19,6 @@
 namespace generators::mwc {
 namespace {
 
-using vectors::Stores;
 using vectors::WideWords;
 
 constexpr int stepsPerGroup = 4;
@@ -123,16 +122,17 @@ TARVIX_INLINE_EVERYWHERE void fillInLanes(Words& state, std::uint32_t* values, s
     fillOneByOne(state, values + lanes * steps, count - lanes * steps);
 }
 
-// Lanes where the buffer is long enough for them, past the cache where it is larger than the
-// caches (for the forms that have streaming stores, whose stores need 16-byte alignment).
+// Lanes where the buffer is long enough for them, past the cache as `stores` says for the forms
+// that have streaming stores, whose stores need 16-byte alignment.
 template <typename Form>
-TARVIX_INLINE_EVERYWHERE void fillInForm(Words& state, std::uint32_t* values, std::int64_t count) {
+TARVIX_INLINE_EVERYWHERE void fillInForm(Stores stores, Words& state, std::uint32_t* values,
+                                         std::int64_t count) {
     if (count < Form::registers * Form::width * fewestStepsPerLane) {
         fillOneByOne(state, values, count);
         return;
     }
     if constexpr (Form::streams) {
-        if (vectors::bypassesCache(count * static_cast<std::int64_t>(sizeof *values))) {
+        if (stores == Stores::streaming) {
             const std::int64_t head =
                 vectors::elementsBeforeAlignment(values, sizeof *values, 16, count);
             fillOneByOne(state, values, head);
@@ -228,32 +228,34 @@ struct Avx2Lanes {
 
 // --- The forms ---
 
-void fillScalar(Words& state, std::uint32_t* values, std::int64_t count) {
-    fillInForm<ScalarLanes>(state, values, count);
+void fillScalar(Stores stores, Words& state, std::uint32_t* values, std::int64_t count) {
+    fillInForm<ScalarLanes>(stores, state, values, count);
 }
 
-TARVIX_SSE2_FORM void fillSse2(Words& state, std::uint32_t* values, std::int64_t count) {
-    fillInForm<Sse2Lanes>(state, values, count);
+TARVIX_SSE2_FORM void fillSse2(Stores stores, Words& state, std::uint32_t* values,
+                               std::int64_t count) {
+    fillInForm<Sse2Lanes>(stores, state, values, count);
 }
 
-TARVIX_AVX2_FORM void fillAvx2(Words& state, std::uint32_t* values, std::int64_t count) {
-    fillInForm<Avx2Lanes>(state, values, count);
+TARVIX_AVX2_FORM void fillAvx2(Stores stores, Words& state, std::uint32_t* values,
+                               std::int64_t count) {
+    fillInForm<Avx2Lanes>(stores, state, values, count);
 }
 
 }  // namespace
 
-void fill(VectorForm form, Words& state, std::uint32_t* values, std::int64_t count) {
+void fill(VectorForm form, Stores stores, Words& state, std::uint32_t* values, std::int64_t count) {
     switch (form) {
         case VectorForm::avx2:
-            fillAvx2(state, values, count);
+            fillAvx2(stores, state, values, count);
             return;
         case VectorForm::sse2:
-            fillSse2(state, values, count);
+            fillSse2(stores, state, values, count);
             return;
         case VectorForm::scalar:
             break;
     }
-    fillScalar(state, values, count);
+    fillScalar(stores, state, values, count);
 }
 
 }  // namespace generators::mwc

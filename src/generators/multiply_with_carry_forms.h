@@ -11,8 +11,9 @@
 
 namespace generators::mwc {
 
-// Stores the values of the next `count` steps from `state` in `values`, first to last, and leaves
-// `state` where those steps leave it. `form` must be one that the processor runs.
-void fill(VectorForm form, Words& state, std::uint32_t* values, std::int64_t count);
+// Stores the values of the next `count` steps from `state` in `values`, first to last, as `stores`
+// says, and leaves `state` where those steps leave it. `form` must be one that the processor
+// runs.
+void fill(VectorForm form, Stores stores, Words& state, std::uint32_t* values, std::int64_t count);
 
 }  // namespace generators::mwc

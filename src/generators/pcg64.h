@@ -61,8 +61,9 @@ class Pcg64 final : public AbstractRandomNumberGenerator<std::uint64_t> {
     std::uint64_t next() override { return engine(); }
 
     // Stores the next `count` values in `values`, first to last: exactly what `count` calls of get
-    // would store, and the generator ends in the same state.
-    void fillValues(std::uint64_t* values, std::int64_t count) {
+    // would store, and the generator ends in the same state. A function of its own: inlined into
+    // the worker's routine, the lanes' loop got other registers there and took 17 % longer.
+    __attribute__((noinline)) void fillValues(std::uint64_t* values, std::int64_t count) {
         const Wide increment = engine.increment();
         Wide lanesAheadIncrement = 0;
         std::array<Wide, lanes> states{};

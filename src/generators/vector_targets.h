@@ -20,11 +20,9 @@
 // warns (-Wpsabi) that vector values would be passed differently, even for a body that is never
 // called. Registers go by reference, and from and to memory through loadWords and storeWords.
 //
-// A fill of a buffer much larger than the caches stores past them: an ordinary store first reads
-// its cache line from memory, only to overwrite it, and evicts lines that the fill still needs.
-// The vector forms therefore store whole registers with the streaming stores of their target into
-// such buffers (bypassesCache), and a fill that streamed ends with endStreaming, so that every
-// value is in memory, visible to every processor, before the fill returns.
+// A fill that stores past the cache (generators::Stores) stores whole registers with the streaming
+// stores of its target, and ends with endStreaming, so that every value is in memory, visible to
+// every processor, before the fill returns.
 #pragma once
 
 #include <immintrin.h>
@@ -32,6 +30,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "generators/vector_form.h"
 
 // A form: its target, and every call inside it inlined.
 #define TARVIX_SSE2_FORM __attribute__((target("sse2"), flatten))
@@ -83,19 +83,6 @@ struct WideWordsOf<1> {
 // W 64-bit words in one register: 1, 2 (SSE2) or 4 (AVX2).
 template <int W>
 using WideWords = typename WideWordsOf<W>::Type;
-
-// How a form's stores reach the buffer: through the cache, or past it.
-enum class Stores { cached, streaming };
-
-// Buffers larger than this are stored past the cache: the last-level cache of the build machine
-// (32 MiB, shared by its cores). Smaller ones stay in it with ordinary stores, and their values
-// are there for whoever reads them next; from 48 MiB on streaming was the faster for every form
-// (docs/performance.md).
-inline constexpr std::int64_t cachedUpToBytes = std::int64_t{32} << 20;
-
-inline bool bypassesCache(std::int64_t bytes) {
-    return bytes > cachedUpToBytes;
-}
 
 // The streaming stores of a register, to an address aligned to its size.
 TARVIX_SSE2 void streamRegister(void* to, const __m128i& words) {

@@ -1,5 +1,6 @@
 // The scalar, SSE2 and AVX2 forms of the Mersenne Twister's block work give the same values as
-// the algorithm written the plain way, value by value and a range at a time.
+// the algorithm written the plain way, value by value and a range at a time, through the cache
+// and past it.
 #include "generators/mersenne_twister_forms.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <random>
 #include <string>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 #include "generators/bulk_fill.h"
@@ -22,6 +22,7 @@
 namespace {
 
 using generators::MersenneTwister;
+using generators::Stores;
 using generators::VectorForm;
 using Block = std::array<std::uint32_t, MersenneTwister::stateSize>;
 
@@ -60,11 +61,11 @@ MersenneTwister filledGenerator(std::uint32_t seed) {
     return generator;
 }
 
-// Stores the next `count` values of `generator` in `values`, drawn in `form`.
+// Stores the next `count` values of `generator` in `values`, drawn in `form` with `stores`.
 void drawInForm(VectorForm form, MersenneTwister& generator, std::uint32_t* values,
-                std::int64_t count) {
-    generator.index =
-        generators::twister::draw(form, generator.state.data(), generator.index, values, count);
+                std::int64_t count, Stores stores = Stores::cached) {
+    generator.index = generators::twister::draw(form, stores, generator.state.data(),
+                                                generator.index, values, count);
 }
 
 // Each case in one form, with seeds that do not depend on the machine.
@@ -109,27 +110,31 @@ class MersenneTwisterRange : public testsupport::InOneForm<FormAndRange> {
     testsupport::TestHooks hooks_;
 };
 
-// From every index of the block, the used-up 624 included: the range receives the plain values in
-// order, nothing beyond it is written, and the generator goes on from where the values left it.
+// From every index of the block, the used-up 624 included, through the cache and past it: the
+// range receives the plain values in order, nothing beyond it is written, and the generator goes
+// on from where the values left it.
 TEST_P(MersenneTwisterRange, StoresWhatValueByValueDrawsWouldFromEveryIndexOfTheBlock) {
     const std::int64_t count = std::get<1>(GetParam()).count;
     constexpr std::uint32_t untouched = 0xA5A5A5A5;
     std::vector<std::uint32_t> values(static_cast<std::size_t>(count) + 8, untouched);
 
-    for (int start = 0; start <= MersenneTwister::stateSize; ++start) {
-        MersenneTwister generator = filledGenerator(static_cast<std::uint32_t>(start));
-        generator.index = start;
-        PlainTwister plain{generator.state, start};
+    for (const Stores stores : {Stores::cached, Stores::streaming}) {
+        for (int start = 0; start <= MersenneTwister::stateSize; ++start) {
+            MersenneTwister generator = filledGenerator(static_cast<std::uint32_t>(start));
+            generator.index = start;
+            PlainTwister plain{generator.state, start};
 
-        drawInForm(form(), generator, values.data(), count);
-        for (std::int64_t i = 0; i < count; ++i) {
-            ASSERT_EQ(values[i], plain.next()) << "start " << start << ", value " << i;
+            drawInForm(form(), generator, values.data(), count, stores);
+            for (std::int64_t i = 0; i < count; ++i) {
+                ASSERT_EQ(values[i], plain.next()) << "start " << start << ", value " << i;
+            }
+            for (std::size_t i = static_cast<std::size_t>(count); i < values.size(); ++i) {
+                ASSERT_EQ(values[i], untouched) << "start " << start << ", beyond the range";
+            }
+            ASSERT_EQ(generator.index, plain.index) << "start " << start;
+            ASSERT_EQ(generator.next(), plain.next())
+                << "start " << start << ", next after the range";
         }
-        for (std::size_t i = static_cast<std::size_t>(count); i < values.size(); ++i) {
-            ASSERT_EQ(values[i], untouched) << "start " << start << ", beyond the range";
-        }
-        ASSERT_EQ(generator.index, plain.index) << "start " << start;
-        ASSERT_EQ(generator.next(), plain.next()) << "start " << start << ", next after the range";
     }
 }
 
@@ -145,28 +150,31 @@ INSTANTIATE_FORM_SUITE(
         return testsupport::formName(std::get<0>(info.param)) + std::get<1>(info.param).name;
     });
 
-// Larger than the cache, where the vector forms stream, from block indices and buffer offsets that
-// put the stretches of the block on both sides of an alignment to a register.
-TEST_P(MersenneTwisterForm, StoresWhatValueByValueDrawsWouldPastTheCache) {
-    constexpr std::int64_t count = (std::int64_t{32} << 20) / 4 + 624 + 5;
-    for (const auto& [start, offset] : {std::pair{0, 0}, std::pair{624, 3}, std::pair{101, 1}}) {
-        MersenneTwister generator = filledGenerator(0xC0FFEE);
-        generator.index = start;
-        PlainTwister plain{generator.state, start};
-        constexpr std::uint32_t untouched = 0xA5A5A5A5;
-        std::vector<std::uint32_t> values(static_cast<std::size_t>(offset + count) + 8, untouched);
-        drawInForm(form(), generator, values.data() + offset, count);
-        for (std::int64_t i = 0; i < offset; ++i) {
-            ASSERT_EQ(values[static_cast<std::size_t>(i)], untouched) << "before the range";
+// Streaming stores need an address aligned to a register: the words before it go one by one, in
+// every stretch of the block, from every offset to a 32-byte alignment.
+TEST_P(MersenneTwisterForm, StreamsWhatValueByValueDrawsWouldFromEveryOffsetToAnAlignedAddress) {
+    constexpr std::int64_t count = 3 * 624 + 11;
+    for (const int start : {0, 101, 624}) {
+        for (std::int64_t offset = 0; offset < 8; ++offset) {
+            MersenneTwister generator = filledGenerator(0xC0FFEE);
+            generator.index = start;
+            PlainTwister plain{generator.state, start};
+            constexpr std::uint32_t untouched = 0xA5A5A5A5;
+            std::vector<std::uint32_t> values(static_cast<std::size_t>(offset + count) + 8,
+                                              untouched);
+            drawInForm(form(), generator, values.data() + offset, count, Stores::streaming);
+            for (std::int64_t i = 0; i < offset; ++i) {
+                ASSERT_EQ(values[static_cast<std::size_t>(i)], untouched) << "before the range";
+            }
+            for (std::int64_t i = 0; i < count; ++i) {
+                ASSERT_EQ(values[static_cast<std::size_t>(offset + i)], plain.next())
+                    << "start " << start << ", offset " << offset << ", value " << i;
+            }
+            for (std::size_t i = static_cast<std::size_t>(offset + count); i < values.size(); ++i) {
+                ASSERT_EQ(values[i], untouched) << "beyond the range";
+            }
+            ASSERT_EQ(generator.index, plain.index) << "start " << start;
         }
-        for (std::int64_t i = 0; i < count; ++i) {
-            ASSERT_EQ(values[static_cast<std::size_t>(offset + i)], plain.next())
-                << "start " << start << ", value " << i;
-        }
-        for (std::size_t i = static_cast<std::size_t>(offset + count); i < values.size(); ++i) {
-            ASSERT_EQ(values[i], untouched) << "beyond the range";
-        }
-        ASSERT_EQ(generator.index, plain.index) << "start " << start;
     }
 }
 

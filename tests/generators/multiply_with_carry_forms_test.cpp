@@ -1,7 +1,7 @@
 // The scalar, SSE2 and AVX2 forms of Marsaglia's fill store the values of the serial recurrence
 // and leave its state: from many states, for lengths on both sides of where the lanes begin and
-// of every remainder after them, past the cache for a buffer larger than it, and across fills
-// that continue each other.
+// of every remainder after them, through the cache and past it, and across fills that continue
+// each other.
 #include "generators/multiply_with_carry_forms.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 
 namespace {
 
+using generators::Stores;
 using generators::VectorForm;
 using testsupport::MwcWords;
 using testsupport::SerialMultiplyWithCarry;
@@ -41,12 +42,12 @@ struct SerialValues {
 
 // A fill of `length` values from `start`, `offset` values into its buffer, stores the serial
 // values, leaves the serial state and writes nothing outside its range.
-void expectSerialFill(VectorForm form, const MwcWords& start, std::int64_t length,
+void expectSerialFill(VectorForm form, Stores stores, const MwcWords& start, std::int64_t length,
                       std::int64_t offset, const SerialValues& serial) {
     constexpr std::uint32_t untouched = 0xA5A5A5A5;
     std::vector<std::uint32_t> buffer(static_cast<std::size_t>(offset + length + 8), untouched);
     MwcWords state = start;
-    generators::mwc::fill(form, state, buffer.data() + offset, length);
+    generators::mwc::fill(form, stores, state, buffer.data() + offset, length);
     const auto begin = buffer.begin() + offset;
     const auto end = begin + length;
     ASSERT_TRUE(std::equal(begin, end, serial.values.begin()))
@@ -81,34 +82,40 @@ TEST_P(MultiplyWithCarryForm, StoresTheSerialValuesAndStateFromManyStatesForMany
     const std::int64_t longest = *std::max_element(tested.begin(), tested.end());
     for (const MwcWords& start : testsupport::multiplyWithCarryStates()) {
         const SerialValues serial(start, longest);
-        for (const std::int64_t length : tested) {
-            expectSerialFill(form(), start, length, 0, serial);
-            if (HasFatalFailure()) {
-                return;
+        for (const Stores stores : {Stores::cached, Stores::streaming}) {
+            for (const std::int64_t length : tested) {
+                expectSerialFill(form(), stores, start, length, 0, serial);
+                if (HasFatalFailure()) {
+                    return;
+                }
             }
         }
     }
 }
 
-// Larger than the cache, where the vector forms stream, from buffers at every offset from an
-// alignment of 16 bytes.
-TEST_P(MultiplyWithCarryForm, StoresTheSerialValuesPastTheCache) {
-    constexpr std::int64_t length = (std::int64_t{32} << 20) / 4 + 4 * 64 + 3;
+// Streaming stores need an address aligned to 16 bytes: the values before it go one by one, from
+// every offset to it, on both sides of where the lanes begin.
+TEST_P(MultiplyWithCarryForm, StreamsTheSerialValuesFromEveryOffsetToAnAlignedAddress) {
     const MwcWords start = generators::MultiplyWithCarry::stateFromSeed(0x0BADF00D);
-    const SerialValues serial(start, length);
+    const SerialValues serial(start, 8300);
     for (std::int64_t offset = 0; offset < 4; ++offset) {
-        expectSerialFill(form(), start, length, offset, serial);
+        for (const std::int64_t length : {0, 2, 2048, 2051, 8300}) {
+            expectSerialFill(form(), Stores::streaming, start, length, offset, serial);
+        }
     }
 }
 
-// Fills of ever other lengths, one after the other, give one sequence.
+// Fills of ever other lengths, one after the other and with either stores, give one sequence.
 TEST_P(MultiplyWithCarryForm, FillsThatContinueEachOtherGiveOneSequence) {
     MwcWords state = generators::MultiplyWithCarry::stateFromSeed(7);
     SerialMultiplyWithCarry serial{state};
     std::vector<std::uint32_t> values;
+    bool streaming = false;
     for (const std::int64_t length : {3, 2050, 1, 8191, 0, 40000, 517}) {
         values.resize(static_cast<std::size_t>(length));
-        generators::mwc::fill(form(), state, values.data(), length);
+        streaming = !streaming;
+        generators::mwc::fill(form(), streaming ? Stores::streaming : Stores::cached, state,
+                              values.data(), length);
         for (std::int64_t i = 0; i < length; ++i) {
             ASSERT_EQ(values[static_cast<std::size_t>(i)], serial.next())
                 << "fill of " << length << ", value " << i;

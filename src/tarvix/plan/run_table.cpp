@@ -21,9 +21,18 @@ constexpr RunRow::Measure measureOf() {
     }
 }
 
+template <typename G>
+constexpr platform::LPTHREAD_START_ROUTINE workerOf() {
+    if constexpr (generators::BuiltIn<G>) {
+        return workerRoutine<G>();
+    } else {
+        return nullptr;
+    }
+}
+
 constexpr auto table =
     generators::describeCatalogue([]<typename G>(const generators::Listed<G>& listed) {
-        return RunRow{listed.entry, measureOf<G>()};
+        return RunRow{listed.entry, measureOf<G>(), workerOf<G>()};
     });
 
 bool instructionUsable(Instruction instruction, const RunConditions& conditions) {
