@@ -6,8 +6,9 @@
 // are timed the same way. The hardware generators' workers run only where CPUID reports the
 // instruction, whatever the vendor, beside a plain loop of the instruction. After the figures the
 // program prints the ratios of the times that matter: each worker's pass over its plain loop, the
-// dummy's fill over memset, the Mersenne Twister's fill over the AVX2 form, and std::mt19937 over
-// the Mersenne Twister.
+// dummy's fill over memset, the Mersenne Twister's fill over the AVX2 form, std::mt19937 over the
+// Mersenne Twister, and the fills of a 256 MiB buffer, past the cache, over the same forms
+// storing through it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,11 +23,15 @@
 #include <vector>
 
 #include "generators/bulk_fill.h"
+#include "generators/congruential_forms.h"
 #include "generators/dummy_byte_generator.h"
 #include "generators/hardware_generators.h"
 #include "generators/mersenne_twister.h"
+#include "generators/mersenne_twister_forms.h"
 #include "generators/multiplicative_congruential.h"
 #include "generators/multiply_with_carry.h"
+#include "generators/multiply_with_carry_forms.h"
+#include "generators/vector_form.h"
 #include "platform/processor.h"
 #include "ratio_reporter.h"
 #include "reference_loops.h"
@@ -64,6 +69,59 @@ constexpr std::int64_t elementsOf() {
 template <typename G, bool fill>
 void workerPasses(benchmark::State& state) {
     reference::timeWorkerPasses<G>(state, bufferOf<typename G::ValueType>(), bufferBytes, fill);
+}
+
+// A buffer four times as large as the caches hold, where the vector forms store past the cache,
+// for the fills beside the same forms storing through it, as they did before.
+constexpr std::int64_t largeBufferBytes = 256 * tarvix::bytesPerMByte;
+
+template <typename T>
+T* largeBufferOf() {
+    static void* const buffer = [] {
+        void* memory = reference::bufferAsARunsWorkerGetsIt(largeBufferBytes);
+        if (memory == nullptr) {
+            std::abort();
+        }
+        std::memset(memory, 0, static_cast<std::size_t>(largeBufferBytes));
+        return memory;
+    }();
+    return static_cast<T*>(buffer);
+}
+
+template <typename G>
+void largeWorkerFill(benchmark::State& state) {
+    reference::timeWorkerPasses<G>(state, largeBufferOf<typename G::ValueType>(), largeBufferBytes,
+                                   true);
+}
+
+// The generators' forms storing through the cache, whatever the buffer's size.
+void fillThroughTheCache(generators::MultiplicativeCongruential<1>& generator, std::uint8_t* bytes,
+                         std::int64_t count) {
+    generator.state = generators::congruential::fill(
+        generators::widestVectorForm(), generators::Stores::cached, generator.state, bytes, count);
+}
+
+void fillThroughTheCache(generators::MersenneTwister& generator, std::uint32_t* values,
+                         std::int64_t count) {
+    generator.index =
+        generators::twister::draw(generators::widestVectorForm(), generators::Stores::cached,
+                                  generator.state.data(), generator.index, values, count);
+}
+
+void fillThroughTheCache(generators::MultiplyWithCarry& generator, std::uint32_t* values,
+                         std::int64_t count) {
+    generators::mwc::fill(generators::widestVectorForm(), generators::Stores::cached, generator.x,
+                          values, count);
+}
+
+template <typename G>
+void largeFillThroughTheCache(benchmark::State& state) {
+    using T = typename G::ValueType;
+    G generator;
+    reference::timeBestPasses(state, largeBufferBytes, [&] {
+        fillThroughTheCache(generator, largeBufferOf<T>(),
+                            largeBufferBytes / static_cast<std::int64_t>(sizeof(T)));
+    });
 }
 
 template <typename G, typename Loop>
@@ -138,6 +196,17 @@ void registerGenerator(const std::string& label) {
     }
 }
 
+// A fill of the large buffer by the worker, which stores past the cache, beside the same form
+// storing through it.
+template <typename G>
+void registerLargeFill(const std::string& label) {
+    const std::string worker = label + "/fill 256 MiB/worker";
+    const std::string throughTheCache = label + "/fill 256 MiB/through the cache";
+    reference::registerManuallyTimed(worker, largeWorkerFill<G>);
+    reference::registerManuallyTimed(throughTheCache, largeFillThroughTheCache<G>);
+    comparedPairs().emplace_back(worker, throughTheCache);
+}
+
 void registerBenchmarks() {
     using namespace generators;
     using reference::registerManuallyTimed;
@@ -152,6 +221,9 @@ void registerBenchmarks() {
                               fillAsPlainLoop<MersenneTwister, reference::Avx2BlockTwisterLoop>);
     }
     registerManuallyTimed("Mersenne-Twister/std::mt19937", standardMersenneTwister);
+    registerLargeFill<MultiplyWithCarry>("Marsaglia");
+    registerLargeFill<MultiplicativeCongruential<1>>("MCG");
+    registerLargeFill<MersenneTwister>("Mersenne-Twister");
     if (processorHasInstruction()) {
         using reference::InstructionLoop;
         registerGenerator<Tarvix16, InstructionLoop<std::uint16_t>>("tarvix16");

@@ -144,11 +144,11 @@ TARVIX_INLINE_EVERYWHERE void fillInForm(Stores stores, Words& state, std::uint3
     fillInLanes<Form, Stores::cached>(state, values, count);
 }
 
-// --- Scalar: two lanes in general-purpose registers ---
+// --- Scalar: three lanes in general-purpose registers ---
 
 struct ScalarLanes {
     static constexpr int width = 1;
-    static constexpr int registers = 2;
+    static constexpr int registers = 3;
     static constexpr bool streams = false;
 
     TARVIX_INLINE_EVERYWHERE static void multiply(std::uint64_t& product,
@@ -167,7 +167,11 @@ struct ScalarLanes {
     }
 };
 
-// --- SSE2 (two lanes per register) and AVX2 (four) ---
+// --- SSE2 (three registers of two lanes) and AVX2 (two registers of four) ---
+//
+// The counts of registers were the fastest measured: one more or one less of AVX2's, whose four
+// words per lane then no longer fit in the sixteen registers or leave the multiplier waiting, took
+// 1.4 to 1.6 times as long; two of SSE2's 1.2 times, four about as long as three.
 //
 // The multiplication of the low halves is one instruction; SSE2 and AVX2 have no other that
 // multiplies 64-bit words. A group's transposition puts the values of two steps side by side
@@ -176,7 +180,7 @@ struct ScalarLanes {
 
 struct Sse2Lanes {
     static constexpr int width = 2;
-    static constexpr int registers = 2;
+    static constexpr int registers = 3;
     static constexpr bool streams = true;
 
     TARVIX_SSE2 static void multiply(WideWords<2>& product, const WideWords<2>& words,

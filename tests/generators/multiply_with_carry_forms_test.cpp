@@ -61,14 +61,14 @@ void expectSerialFill(VectorForm form, Stores stores, const MwcWords& start, std
         << "length " << length;
 }
 
-// Short lengths one by one; around where each form's lanes begin (256 steps per lane, 2 to 8
+// Short lengths one by one; around where each form's lanes begin (256 steps per lane, 3, 6 or 8
 // lanes) every remainder after the lanes' groups of four steps; and some longer ones.
 std::vector<std::int64_t> lengths() {
     std::vector<std::int64_t> all;
     for (std::int64_t length = 0; length <= 24; ++length) {
         all.push_back(length);
     }
-    for (const std::int64_t lanesBegin : {512, 1024, 2048}) {
+    for (const std::int64_t lanesBegin : {768, 1536, 2048}) {
         for (std::int64_t length = lanesBegin - 3; length <= lanesBegin + 40; ++length) {
             all.push_back(length);
         }
@@ -99,7 +99,7 @@ TEST_P(MultiplyWithCarryForm, StreamsTheSerialValuesFromEveryOffsetToAnAlignedAd
     const MwcWords start = generators::MultiplyWithCarry::stateFromSeed(0x0BADF00D);
     const SerialValues serial(start, 8300);
     for (std::int64_t offset = 0; offset < 4; ++offset) {
-        for (const std::int64_t length : {0, 2, 2048, 2051, 8300}) {
+        for (const std::int64_t length : {0, 2, 1536, 2048, 2051, 8300}) {
             expectSerialFill(form(), Stores::streaming, start, length, offset, serial);
         }
     }
