@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <random>
 #include <string>
@@ -42,17 +40,9 @@ namespace {
 
 constexpr std::int64_t bufferBytes = 64 * tarvix::bytesPerMByte;
 
-// The one buffer that every benchmark fills, as a run's worker gets its own, touched once so that
-// no benchmark pays for its first page faults.
+// The one buffer that every benchmark fills, as a run's worker gets its own.
 void* sharedBuffer() {
-    static void* const buffer = [] {
-        void* memory = reference::bufferAsARunsWorkerGetsIt(bufferBytes);
-        if (memory == nullptr) {
-            std::abort();
-        }
-        std::memset(memory, 0, static_cast<std::size_t>(bufferBytes));
-        return memory;
-    }();
+    static void* const buffer = reference::touchedBufferAsARunsWorkerGetsIt(bufferBytes);
     return buffer;
 }
 
@@ -77,14 +67,7 @@ constexpr std::int64_t largeBufferBytes = 256 * tarvix::bytesPerMByte;
 
 template <typename T>
 T* largeBufferOf() {
-    static void* const buffer = [] {
-        void* memory = reference::bufferAsARunsWorkerGetsIt(largeBufferBytes);
-        if (memory == nullptr) {
-            std::abort();
-        }
-        std::memset(memory, 0, static_cast<std::size_t>(largeBufferBytes));
-        return memory;
-    }();
+    static void* const buffer = reference::touchedBufferAsARunsWorkerGetsIt(largeBufferBytes);
     return static_cast<T*>(buffer);
 }
 

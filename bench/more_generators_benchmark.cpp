@@ -35,18 +35,10 @@ namespace {
 
 constexpr std::int64_t bufferBytes = 64 * tarvix::bytesPerMByte;
 
-// The one buffer that every benchmark fills, as a run's worker gets its own, touched once so that
-// no benchmark pays for its first page faults.
+// The one buffer that every benchmark fills, as a run's worker gets its own.
 unsigned char* sharedBuffer() {
-    static unsigned char* const buffer = [] {
-        auto* memory =
-            static_cast<unsigned char*>(reference::bufferAsARunsWorkerGetsIt(bufferBytes));
-        if (memory == nullptr) {
-            std::abort();
-        }
-        std::memset(memory, 0, bufferBytes);
-        return memory;
-    }();
+    static auto* const buffer =
+        static_cast<unsigned char*>(reference::touchedBufferAsARunsWorkerGetsIt(bufferBytes));
     return buffer;
 }
 

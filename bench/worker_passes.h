@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <type_traits>
@@ -72,6 +73,18 @@ inline void* bufferAsARunsWorkerGetsIt(std::int64_t bytes) {
     reserve.hold(1, bytes);
     void* buffer = platform::allocateLargeBuffer(static_cast<std::size_t>(bytes));
     reserve.handOver(1);
+    return buffer;
+}
+
+// The same, touched once, so that no benchmark pays for its first page faults; ends the program
+// when the system has no room.
+inline void* touchedBufferAsARunsWorkerGetsIt(std::int64_t bytes) {
+    void* buffer = bufferAsARunsWorkerGetsIt(bytes);
+    if (buffer == nullptr) {
+        std::cerr << "no memory for a buffer of " << bytes << " bytes\n";
+        std::exit(1);
+    }
+    std::memset(buffer, 0, static_cast<std::size_t>(bytes));
     return buffer;
 }
 
