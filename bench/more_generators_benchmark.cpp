@@ -1,11 +1,10 @@
-// The generators of --more-generators, each filling one 64 MByte buffer as a worker does (a local
-// object of its own class, filled through fillValuesFrom: in bulk where the generator can, else one
-// get per element), beside the plain use of what it is built on: the library's bulk call over the
-// whole buffer, the system call in requests of 64 KiB (and of 256 bytes, as the generator asked
-// before), a plain loop of the recurrence, one value after the other. Each generator's draw-only
-// pass, one value per element as a worker draws them, follows. Before it measures, the program
-// checks that each plain loop yields the generator's values. After the figures it prints the
-// ratios of the times generator / plain loop.
+// The generators of --more-generators, each filling one 64 MByte buffer through the worker's own
+// routine (worker_passes.h), beside the plain use of what it is built on: the library's bulk call
+// over the whole buffer, the system call in requests of 64 KiB (and of 256 bytes, as the generator
+// asked before), a plain loop of the recurrence, one value after the other. Each generator's
+// draw-only pass, one value per element as a worker draws them, follows. Every figure is a best
+// pass. Before it measures, the program checks that each plain loop yields the generator's values.
+// After the figures it prints the ratios of the times generator / plain loop.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <sodium.h>
@@ -18,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -30,21 +28,17 @@
 #include "generators/xoshiro256.h"
 #include "ratio_reporter.h"
 #include "reference_loops.h"
-#include "tarvix/bench/generator_thread.h"
 #include "tarvix/common/byte_counts.h"
+#include "worker_passes.h"
 
 namespace {
 
 constexpr std::int64_t bufferBytes = 64 * tarvix::bytesPerMByte;
 
-// The one buffer that every benchmark fills, touched once so that no benchmark pays for its
-// first page faults.
+// The one buffer that every benchmark fills, as a run's worker gets its own.
 unsigned char* sharedBuffer() {
-    static unsigned char* const buffer = [] {
-        auto* memory = static_cast<unsigned char*>(::operator new(bufferBytes));
-        std::memset(memory, 0, bufferBytes);
-        return memory;
-    }();
+    static auto* const buffer =
+        static_cast<unsigned char*>(reference::touchedBufferAsARunsWorkerGetsIt(bufferBytes));
     return buffer;
 }
 
@@ -53,29 +47,9 @@ T* bufferOf() {
     return reinterpret_cast<T*>(sharedBuffer());
 }
 
-void countBytes(benchmark::State& state) {
-    state.SetBytesProcessed(state.iterations() * bufferBytes);
-}
-
-template <typename G>
+template <typename G, bool fill>
 void asWorker(benchmark::State& state) {
-    using T = typename G::ValueType;
-    G generator;
-    for (auto _ : state) {
-        generators::fillValuesFrom(generator, bufferOf<T>(), bufferBytes / std::int64_t{sizeof(T)});
-        benchmark::ClobberMemory();
-    }
-    countBytes(state);
-}
-
-template <typename G>
-void drawingAsWorker(benchmark::State& state) {
-    using T = typename G::ValueType;
-    G generator;
-    for (auto _ : state) {
-        tarvix::drawPass(generator, bufferBytes / std::int64_t{sizeof(T)});
-    }
-    countBytes(state);
+    reference::timeWorkerPasses<G>(state, bufferOf<typename G::ValueType>(), bufferBytes, fill);
 }
 
 // The plain uses of the sources, each writing `bytes` bytes to `out`.
@@ -134,49 +108,34 @@ void xoshiroLoop(std::array<std::uint64_t, 4>& state, std::uint64_t* out, std::i
 }
 
 void chachaPlain(benchmark::State& state) {
-    for (auto _ : state) {
-        chachaBulkCall(sharedBuffer(), bufferBytes);
-        benchmark::ClobberMemory();
-    }
-    countBytes(state);
+    reference::timeBestPasses(state, bufferBytes,
+                              [] { chachaBulkCall(sharedBuffer(), bufferBytes); });
 }
 
 void aesPlain(benchmark::State& state) {
     const AesBulkCall call;
-    for (auto _ : state) {
-        call(sharedBuffer(), bufferBytes);
-        benchmark::ClobberMemory();
-    }
-    countBytes(state);
+    reference::timeBestPasses(state, bufferBytes, [&] { call(sharedBuffer(), bufferBytes); });
 }
 
 template <std::size_t request>
 void getrandomPlain(benchmark::State& state) {
-    for (auto _ : state) {
-        getrandomCalls(sharedBuffer(), bufferBytes, request);
-        benchmark::ClobberMemory();
-    }
-    countBytes(state);
+    reference::timeBestPasses(state, bufferBytes,
+                              [] { getrandomCalls(sharedBuffer(), bufferBytes, request); });
 }
 
 void xoshiroPlain(benchmark::State& state) {
     const generators::Xoshiro256StarStar seeded;
     std::array<std::uint64_t, 4> words = seeded.state;
-    for (auto _ : state) {
+    reference::timeBestPasses(state, bufferBytes, [&] {
         xoshiroLoop(words, bufferOf<std::uint64_t>(), bufferBytes / 8);
-        benchmark::ClobberMemory();
-    }
-    countBytes(state);
+    });
 }
 
 void pcgPlain(benchmark::State& state) {
     const generators::Pcg64 seeded;
     auto loop = reference::Pcg64Loop::continuing(seeded);
-    for (auto _ : state) {
-        loop.fill(bufferOf<std::uint64_t>(), bufferBytes / 8);
-        benchmark::ClobberMemory();
-    }
-    countBytes(state);
+    reference::timeBestPasses(state, bufferBytes,
+                              [&] { loop.fill(bufferOf<std::uint64_t>(), bufferBytes / 8); });
 }
 
 // A plain loop only stands for a generator if it yields the generator's values.
@@ -228,24 +187,24 @@ bool plainLoopsMatchGenerators() {
 }
 
 void registerBenchmarks() {
-    using reference::registerInMilliseconds;
-    registerInMilliseconds("getrandom/generator", asWorker<generators::SystemRandom>);
-    registerInMilliseconds("getrandom/plain loop", getrandomPlain<65536>);
-    registerInMilliseconds("getrandom/plain loop of 256-byte requests", getrandomPlain<256>);
-    registerInMilliseconds("ChaCha20/generator", asWorker<generators::ChaCha20>);
-    registerInMilliseconds("ChaCha20/plain loop", chachaPlain);
-    registerInMilliseconds("AES-128-CTR/generator", asWorker<generators::Aes128Ctr>);
-    registerInMilliseconds("AES-128-CTR/plain loop", aesPlain);
-    registerInMilliseconds("xoshiro256**/generator", asWorker<generators::Xoshiro256StarStar>);
-    registerInMilliseconds("xoshiro256**/plain loop", xoshiroPlain);
-    registerInMilliseconds("PCG64/generator", asWorker<generators::Pcg64>);
-    registerInMilliseconds("PCG64/plain loop", pcgPlain);
-    registerInMilliseconds("getrandom/draw-only", drawingAsWorker<generators::SystemRandom>);
-    registerInMilliseconds("ChaCha20/draw-only", drawingAsWorker<generators::ChaCha20>);
-    registerInMilliseconds("AES-128-CTR/draw-only", drawingAsWorker<generators::Aes128Ctr>);
-    registerInMilliseconds("xoshiro256**/draw-only",
-                           drawingAsWorker<generators::Xoshiro256StarStar>);
-    registerInMilliseconds("PCG64/draw-only", drawingAsWorker<generators::Pcg64>);
+    using reference::registerManuallyTimed;
+    registerManuallyTimed("getrandom/generator", asWorker<generators::SystemRandom, true>);
+    registerManuallyTimed("getrandom/plain loop", getrandomPlain<65536>);
+    registerManuallyTimed("getrandom/plain loop of 256-byte requests", getrandomPlain<256>);
+    registerManuallyTimed("ChaCha20/generator", asWorker<generators::ChaCha20, true>);
+    registerManuallyTimed("ChaCha20/plain loop", chachaPlain);
+    registerManuallyTimed("AES-128-CTR/generator", asWorker<generators::Aes128Ctr, true>);
+    registerManuallyTimed("AES-128-CTR/plain loop", aesPlain);
+    registerManuallyTimed("xoshiro256**/generator", asWorker<generators::Xoshiro256StarStar, true>);
+    registerManuallyTimed("xoshiro256**/plain loop", xoshiroPlain);
+    registerManuallyTimed("PCG64/generator", asWorker<generators::Pcg64, true>);
+    registerManuallyTimed("PCG64/plain loop", pcgPlain);
+    registerManuallyTimed("getrandom/draw-only", asWorker<generators::SystemRandom, false>);
+    registerManuallyTimed("ChaCha20/draw-only", asWorker<generators::ChaCha20, false>);
+    registerManuallyTimed("AES-128-CTR/draw-only", asWorker<generators::Aes128Ctr, false>);
+    registerManuallyTimed("xoshiro256**/draw-only",
+                          asWorker<generators::Xoshiro256StarStar, false>);
+    registerManuallyTimed("PCG64/draw-only", asWorker<generators::Pcg64, false>);
 }
 
 }  // namespace
@@ -266,7 +225,7 @@ int main(int argc, char** argv) {
          {"AES-128-CTR/generator", "AES-128-CTR/plain loop"},
          {"xoshiro256**/generator", "xoshiro256**/plain loop"},
          {"PCG64/generator", "PCG64/plain loop"}},
-        reference::RatioReporter::Time::processor);
+        reference::RatioReporter::Time::real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

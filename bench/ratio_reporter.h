@@ -15,10 +15,12 @@
 
 namespace reference {
 
-// Registers a benchmark in milliseconds that also reports the shortest of its repetitions, which
-// the ratios use.
-inline void registerInMilliseconds(const std::string& name, void (*function)(benchmark::State&)) {
+// Registers a benchmark in milliseconds that sets each iteration's time itself (worker_passes.h)
+// and also reports the shortest of its repetitions, which the ratios use.
+template <typename Function>
+void registerManuallyTimed(const std::string& name, Function function) {
     benchmark::RegisterBenchmark(name.c_str(), function)
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->ComputeStatistics("min", [](const std::vector<double>& times) {
             return *std::min_element(times.begin(), times.end());
@@ -39,7 +41,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const std::string& name = run.run_name.function_name;
+            const std::string name = nameOf(run);
             const double time =
                 time_ == Time::processor ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
@@ -70,6 +72,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
 
   private:
+    // The name as registered: Google Benchmark adds "/manual_time" to a benchmark that sets its
+    // own times.
+    static std::string nameOf(const Run& run) {
+        const std::string suffix = "/manual_time";
+        std::string name = run.benchmark_name();
+        const std::size_t aggregate = name.find(suffix);
+        return aggregate == std::string::npos ? run.run_name.function_name
+                                              : name.substr(0, aggregate);
+    }
+
     std::vector<std::pair<std::string, std::string>> ratios_;
     Time time_;
     std::map<std::string, double> minima_;

@@ -133,11 +133,15 @@ struct Pcg64Loop : PlainLoop<Pcg64Loop, std::uint64_t> {
         return loop;
     }
 
+    // The engine lives in a local, where the compiler keeps its state in registers although the
+    // buffer's stores might alias the member.
     template <typename Sink>
     void run(std::int64_t count, Sink sink) {
+        generators::Pcg64::Engine local = engine;
         for (std::int64_t i = 0; i < count; ++i) {
-            sink(i, engine());
+            sink(i, local());
         }
+        engine = local;
     }
 };
 

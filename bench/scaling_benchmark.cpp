@@ -2,7 +2,7 @@
 // processor among those the process may use, each on a fresh buffer of 32 MByte, 4 passes, timed
 // from the start of the first worker to the end of the last, as a run of tarvix is. The loops are
 // the plain recurrences, memset, std::mt19937 and an AVX2 block MT19937 (the references for what
-// this machine allows) and tarvix's generators through the worker's own passes, in fill and in
+// this machine allows) and tarvix's generators through the worker's own routine, in fill and in
 // draw-only mode; fresh buffers in 4 KiB pages and in transparent huge pages. After the figures it
 // prints, per loop, the aggregate rate of N workers over that of one, and tarvix's rates over the
 // plain loops'.
@@ -23,7 +23,6 @@
 #include <utility>
 #include <vector>
 
-#include "generators/bulk_fill.h"
 #include "generators/dummy_byte_generator.h"
 #include "generators/mersenne_twister.h"
 #include "generators/multiplicative_congruential.h"
@@ -31,8 +30,8 @@
 #include "generators/pcg64.h"
 #include "platform/memory.h"
 #include "reference_loops.h"
-#include "tarvix/bench/generator_thread.h"
 #include "tarvix/common/byte_counts.h"
+#include "worker_passes.h"
 
 namespace {
 
@@ -109,23 +108,15 @@ void standardMersenneTwister(const FreshBuffer& buffer) {
     }
 }
 
+// tarvix's worker routine itself, its passes over the fresh buffer or draw-only.
 template <typename G>
 void tarvixFill(const FreshBuffer& buffer) {
-    using T = typename G::ValueType;
-    G generator;
-    for (int pass = 0; pass < passes; ++pass) {
-        generators::fillValuesFrom(generator, buffer.as<T>(), elementsOf<T>());
-        benchmark::ClobberMemory();
-    }
+    reference::bestWorkerPass<G>(buffer.as<typename G::ValueType>(), bufferBytes, true, passes);
 }
 
 template <typename G>
-void tarvixDraw(const FreshBuffer& /*buffer*/) {
-    using T = typename G::ValueType;
-    G generator;
-    for (int pass = 0; pass < passes; ++pass) {
-        tarvix::drawPass(generator, elementsOf<T>());
-    }
+void tarvixDraw(const FreshBuffer& buffer) {
+    reference::bestWorkerPass<G>(buffer.as<typename G::ValueType>(), bufferBytes, false, passes);
 }
 
 std::vector<int> allowedProcessors() {

@@ -90,7 +90,7 @@ constexpr auto laneStarts(std::uint64_t state) {
     return starts;
 }
 
-template <typename Form>
+template <typename Form, Stores stores>
 TARVIX_INLINE_EVERYWHERE std::uint64_t fillInLanes(std::uint64_t state, std::uint8_t* bytes,
                                                    std::int64_t count) {
     constexpr int words = Form::words;
@@ -105,8 +105,8 @@ TARVIX_INLINE_EVERYWHERE std::uint64_t fillInLanes(std::uint64_t state, std::uin
     constexpr std::uint32_t groupAhead = multiplierPower(groupBytes);
     for (std::int64_t group = 0; group < groups; ++group) {
         std::uint8_t* out = bytes + group * groupBytes;
-        Form::storeBytes(out, lanes);
-        Form::storeBytes(out + 4 * words, lanes + 4);
+        Form::template storeBytes<stores>(out, lanes);
+        Form::template storeBytes<stores>(out + 4 * words, lanes + 4);
 #pragma GCC unroll 8
         for (int r = 0; r < registersPerGroup; ++r) {
             Form::multiply(lanes[r], groupAhead);
@@ -115,10 +115,29 @@ TARVIX_INLINE_EVERYWHERE std::uint64_t fillInLanes(std::uint64_t state, std::uin
     return finishOneByOne(state, groups * groupBytes, bytes, count);
 }
 
+// Past the cache, for the forms that have streaming stores: the bytes before the first address
+// aligned to a register one by one, the lanes from there.
+template <typename Form>
+TARVIX_INLINE_EVERYWHERE std::uint64_t fillInForm(Stores stores, std::uint64_t state,
+                                                  std::uint8_t* bytes, std::int64_t count) {
+    if constexpr (Form::streams) {
+        if (stores == Stores::streaming) {
+            const std::int64_t head =
+                vectors::elementsBeforeAlignment(bytes, 1, 4 * Form::words, count);
+            state = fillOneByOne(state, bytes, head);
+            state = fillInLanes<Form, Stores::streaming>(state, bytes + head, count - head);
+            vectors::endStreaming();
+            return state;
+        }
+    }
+    return fillInLanes<Form, Stores::cached>(state, bytes, count);
+}
+
 // --- Scalar: eight lanes in general-purpose registers, in the order of their bytes ---
 
 struct ScalarLanes {
     static constexpr int words = 1;
+    static constexpr bool streams = false;
 
     static constexpr int placeOfLane(int r, int /*word*/) { return r; }
 
@@ -126,6 +145,7 @@ struct ScalarLanes {
         lane *= factor;
     }
 
+    template <Stores>
     TARVIX_INLINE_EVERYWHERE static void storeBytes(std::uint8_t* out, const std::uint32_t* lanes) {
 #pragma GCC unroll 4
         for (int r = 0; r < 4; ++r) {
@@ -141,27 +161,30 @@ struct ScalarLanes {
 // four registers a, b, c, d, the bytes come out as a's first four words, b's, c's, d's, then the
 // same of their next four words.
 
+template <Stores stores>
 TARVIX_SSE2 void storePacked(std::uint8_t* out, const vectors::Words<4>* laneBytes) {
     const auto* w = reinterpret_cast<const __m128i*>(laneBytes);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm_packus_epi16(_mm_packs_epi32(w[0], w[1]), _mm_packs_epi32(w[2], w[3])));
+    vectors::storeRegister<stores>(
+        out, _mm_packus_epi16(_mm_packs_epi32(w[0], w[1]), _mm_packs_epi32(w[2], w[3])));
 }
 
+template <Stores stores>
 TARVIX_AVX2 void storePacked(std::uint8_t* out, const vectors::Words<8>* laneBytes) {
     const auto* w = reinterpret_cast<const __m256i*>(laneBytes);
-    _mm256_storeu_si256(
-        reinterpret_cast<__m256i*>(out),
-        _mm256_packus_epi16(_mm256_packs_epi32(w[0], w[1]), _mm256_packs_epi32(w[2], w[3])));
+    vectors::storeRegister<stores>(
+        out, _mm256_packus_epi16(_mm256_packs_epi32(w[0], w[1]), _mm256_packs_epi32(w[2], w[3])));
 }
 
 template <int W>
 struct PackedLanes {
     static constexpr int words = W;
+    static constexpr bool streams = true;
 
     static constexpr int placeOfLane(int r, int word) {
         return r / 4 * 4 * W + 16 * (word / 4) + 4 * (r % 4) + word % 4;
     }
 
+    template <Stores stores>
     TARVIX_INLINE_EVERYWHERE static void storeBytes(std::uint8_t* out,
                                                     const vectors::Words<W>* lanes) {
         vectors::Words<W> laneBytes[4];
@@ -169,7 +192,7 @@ struct PackedLanes {
         for (int r = 0; r < 4; ++r) {
             laneBytes[r] = (lanes[r] >> 11) & 0xFFu;
         }
-        storePacked(out, laneBytes);
+        storePacked<stores>(out, laneBytes);
     }
 };
 
@@ -194,32 +217,34 @@ struct Avx2Lanes : PackedLanes<8> {
 
 // --- The forms ---
 
-std::uint64_t fillScalar(std::uint64_t state, std::uint8_t* bytes, std::int64_t count) {
-    return fillInLanes<ScalarLanes>(state, bytes, count);
+std::uint64_t fillScalar(Stores stores, std::uint64_t state, std::uint8_t* bytes,
+                         std::int64_t count) {
+    return fillInForm<ScalarLanes>(stores, state, bytes, count);
 }
 
-TARVIX_SSE2_FORM std::uint64_t fillSse2(std::uint64_t state, std::uint8_t* bytes,
+TARVIX_SSE2_FORM std::uint64_t fillSse2(Stores stores, std::uint64_t state, std::uint8_t* bytes,
                                         std::int64_t count) {
-    return fillInLanes<Sse2Lanes>(state, bytes, count);
+    return fillInForm<Sse2Lanes>(stores, state, bytes, count);
 }
 
-TARVIX_AVX2_FORM std::uint64_t fillAvx2(std::uint64_t state, std::uint8_t* bytes,
+TARVIX_AVX2_FORM std::uint64_t fillAvx2(Stores stores, std::uint64_t state, std::uint8_t* bytes,
                                         std::int64_t count) {
-    return fillInLanes<Avx2Lanes>(state, bytes, count);
+    return fillInForm<Avx2Lanes>(stores, state, bytes, count);
 }
 
 }  // namespace
 
-std::uint64_t fill(VectorForm form, std::uint64_t state, std::uint8_t* bytes, std::int64_t count) {
+std::uint64_t fill(VectorForm form, Stores stores, std::uint64_t state, std::uint8_t* bytes,
+                   std::int64_t count) {
     switch (form) {
         case VectorForm::avx2:
-            return fillAvx2(state, bytes, count);
+            return fillAvx2(stores, state, bytes, count);
         case VectorForm::sse2:
-            return fillSse2(state, bytes, count);
+            return fillSse2(stores, state, bytes, count);
         case VectorForm::scalar:
             break;
     }
-    return fillScalar(state, bytes, count);
+    return fillScalar(stores, state, bytes, count);
 }
 
 }  // namespace generators::congruential

@@ -23,9 +23,10 @@ constexpr std::uint8_t byteOf(std::uint64_t state) {
     return static_cast<std::uint8_t>(state >> 11);
 }
 
-// Stores the bytes of the next `count` steps from `state` in `bytes`, first to last, and returns
-// the state after them: the bytes and the state of `count` steps one by one. `form` must be one
-// that the processor runs.
-std::uint64_t fill(VectorForm form, std::uint64_t state, std::uint8_t* bytes, std::int64_t count);
+// Stores the bytes of the next `count` steps from `state` in `bytes`, first to last, as `stores`
+// says, and returns the state after them: the bytes and the state of `count` steps one by one.
+// `form` must be one that the processor runs.
+std::uint64_t fill(VectorForm form, Stores stores, std::uint64_t state, std::uint8_t* bytes,
+                   std::int64_t count);
 
 }  // namespace generators::congruential

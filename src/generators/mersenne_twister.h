@@ -54,9 +54,10 @@ class MersenneTwister final : public AbstractRandomNumberGenerator<std::uint32_t
 
     // Stores the next `count` values in `values`, first to last: exactly what `count` calls of get
     // would store, and the generator ends in the same state. Regenerates and tempers many words at
-    // a time, in the widest form the processor runs.
+    // a time, in the widest form the processor runs, past the cache into a buffer larger than it.
     void fillValues(std::uint32_t* values, std::int64_t count) {
-        index = twister::draw(widestVectorForm(), state.data(), index, values, count);
+        index = twister::draw(widestVectorForm(), storesFor(count * std::int64_t{sizeof *values}),
+                              state.data(), index, values, count);
     }
 
     // The published twist of the whole block, in place.
@@ -78,7 +79,10 @@ class MersenneTwister final : public AbstractRandomNumberGenerator<std::uint32_t
         return true;
     }
 
-    alignas(32) std::array<std::uint32_t, stateSize> state;
+    // Within one page of memory: a block that straddles two pages made the fill's streaming stores
+    // into a large buffer take 1.5 times as long on the build machine, one that does not made
+    // them faster than ordinary stores (docs/performance.md).
+    alignas(4096) std::array<std::uint32_t, stateSize> state;
     // The next word to temper; stateSize when the block is used up.
     std::int32_t index;
 };

@@ -51,19 +51,27 @@ TARVIX_INLINE_EVERYWHERE void regenerateInGroups(std::uint32_t* s) {
 }
 
 // Tempers `count` words into `values`: groups of W at a time, then the words left in groups of
-// each narrower width that follows, widest first.
-template <int W, int... Narrower>
+// each narrower width that follows, widest first. Streaming groups need an address aligned to
+// their register: the words before it go one by one, and the narrower groups store as usual.
+template <Stores stores, int W, int... Narrower>
 TARVIX_INLINE_EVERYWHERE void temperInGroups(const std::uint32_t* words, std::uint32_t* values,
                                              std::int64_t count) {
     std::int64_t i = 0;
+    if constexpr (stores == Stores::streaming) {
+        const std::int64_t head =
+            vectors::elementsBeforeAlignment(values, sizeof *values, sizeof(Words<W>), count);
+        for (; i < head; ++i) {
+            values[i] = temper(words[i]);
+        }
+    }
     for (; i + W <= count; i += W) {
         Words<W> group;
         vectors::loadWords(group, words + i);
         temperInPlace(group);
-        vectors::storeWords(values + i, group);
+        vectors::storeRegister<stores>(values + i, group);
     }
     if constexpr (sizeof...(Narrower) > 0) {
-        temperInGroups<Narrower...>(words + i, values + i, count - i);
+        temperInGroups<Stores::cached, Narrower...>(words + i, values + i, count - i);
     }
 }
 
@@ -82,18 +90,20 @@ TARVIX_AVX2_FORM void regenerateAvx2(std::uint32_t* s) {
 }
 
 void temperScalar(const std::uint32_t* words, std::uint32_t* values, std::int64_t count) {
-    temperInGroups<1>(words, values, count);
+    temperInGroups<Stores::cached, 1>(words, values, count);
 }
 
+template <Stores stores>
 TARVIX_SSE2_FORM void temperSse2(const std::uint32_t* words, std::uint32_t* values,
                                  std::int64_t count) {
-    temperInGroups<4, 1>(words, values, count);
+    temperInGroups<stores, 4, 1>(words, values, count);
 }
 
 // The words left after the last full eight go in fours, which every processor with AVX2 has.
+template <Stores stores>
 TARVIX_AVX2_FORM void temperAvx2(const std::uint32_t* words, std::uint32_t* values,
                                  std::int64_t count) {
-    temperInGroups<8, 4, 1>(words, values, count);
+    temperInGroups<stores, 8, 4, 1>(words, values, count);
 }
 
 // --- Drawing a range: whole stretches of the block at a time ---
@@ -119,6 +129,15 @@ std::int32_t drawWith(std::uint32_t* block, std::int32_t index, std::uint32_t* v
     return index;
 }
 
+// A range drawn past the cache, ending once its values are in memory.
+template <Regeneration regenerateBlock, Tempering temperWords>
+TARVIX_SSE2 std::int32_t drawStreaming(std::uint32_t* block, std::int32_t index,
+                                       std::uint32_t* values, std::int64_t count) {
+    index = drawWith<regenerateBlock, temperWords>(block, index, values, count);
+    vectors::endStreaming();
+    return index;
+}
+
 }  // namespace
 
 void regenerate(VectorForm form, std::uint32_t* block) {
@@ -135,13 +154,20 @@ void regenerate(VectorForm form, std::uint32_t* block) {
     }
 }
 
-std::int32_t draw(VectorForm form, std::uint32_t* block, std::int32_t index, std::uint32_t* values,
-                  std::int64_t count) {
+std::int32_t draw(VectorForm form, Stores stores, std::uint32_t* block, std::int32_t index,
+                  std::uint32_t* values, std::int64_t count) {
+    const bool streaming = stores == Stores::streaming;
     switch (form) {
         case VectorForm::avx2:
-            return drawWith<regenerateAvx2, temperAvx2>(block, index, values, count);
+            return streaming ? drawStreaming<regenerateAvx2, temperAvx2<Stores::streaming>>(
+                                   block, index, values, count)
+                             : drawWith<regenerateAvx2, temperAvx2<Stores::cached>>(block, index,
+                                                                                    values, count);
         case VectorForm::sse2:
-            return drawWith<regenerateSse2, temperSse2>(block, index, values, count);
+            return streaming ? drawStreaming<regenerateSse2, temperSse2<Stores::streaming>>(
+                                   block, index, values, count)
+                             : drawWith<regenerateSse2, temperSse2<Stores::cached>>(block, index,
+                                                                                    values, count);
         case VectorForm::scalar:
             break;
     }

@@ -33,11 +33,11 @@ constexpr std::uint32_t temper(std::uint32_t y) {
 // The published twist of the whole block, in place. `form` must be one that the processor runs.
 void regenerate(VectorForm form, std::uint32_t* block);
 
-// Stores the next `count` tempered words in `values`, starting at word `index` of the block (the
-// stateSize index means used up) and regenerating the block whenever it is used up before the
-// next word. Returns the index after the last word taken: the same words and the same index as
-// `count` draws one by one.
-std::int32_t draw(VectorForm form, std::uint32_t* block, std::int32_t index, std::uint32_t* values,
-                  std::int64_t count);
+// Stores the next `count` tempered words in `values`, as `stores` says, starting at word `index` of
+// the block (the stateSize index means used up) and regenerating the block whenever it is used up
+// before the next word. Returns the index after the last word taken: the same words and the same
+// index as `count` draws one by one.
+std::int32_t draw(VectorForm form, Stores stores, std::uint32_t* block, std::int32_t index,
+                  std::uint32_t* values, std::int64_t count);
 
 }  // namespace generators::twister

@@ -33,9 +33,9 @@ class MultiplicativeCongruential final : public AbstractRandomNumberGenerator<st
 
     // Stores the next `count` bytes in `values`, first to last: exactly what `count` calls of get
     // would store, and the generator ends in the same state. Many steps at a time, in lanes, in
-    // the widest form the processor runs.
+    // the widest form the processor runs, past the cache into a buffer larger than it.
     void fillValues(std::uint8_t* values, std::int64_t count) {
-        state = congruential::fill(widestVectorForm(), state, values, count);
+        state = congruential::fill(widestVectorForm(), storesFor(count), state, values, count);
     }
 
     // The recorded state (recorded_state.h): `state`, which is below 2^31 after any draw.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "generators/abstract_random_number_generator.h"
+#include "generators/multiply_with_carry_forms.h"
 #include "generators/optimisation_barrier.h"
 #include "generators/recorded_state.h"
 
@@ -24,6 +25,10 @@ namespace generators {
 // its own order and compute 5115 times the newest value with shifts and subtractions, a longer
 // chain than one multiplication, so the barrier fixes the order and hides the multiplier in a
 // register. Same sum, same 64-bit value: about 1.6 times as fast.
+//
+// A fill runs the one sequence in lanes, each from a state found by jumping ahead
+// (multiply_with_carry_forms.h), in the widest form the processor runs, past the cache into a
+// buffer larger than it.
 class MultiplyWithCarry final : public AbstractRandomNumberGenerator<std::uint32_t> {
   public:
     // The seed of the construction's first seeding; the second seeding, from the seed source,
@@ -32,7 +37,7 @@ class MultiplyWithCarry final : public AbstractRandomNumberGenerator<std::uint32
     // Values drawn and discarded after the state is set from a seed.
     static constexpr int discardedDraws = 19;
 
-    using Words = std::array<std::uint32_t, 5>;
+    using Words = mwc::Words;
 
     MultiplyWithCarry() {
         setSeed(fixedSeed);
@@ -68,6 +73,13 @@ class MultiplyWithCarry final : public AbstractRandomNumberGenerator<std::uint32
         x[0] = static_cast<std::uint32_t>(sum);
         x[4] = static_cast<std::uint32_t>(sum >> 32);
         return x[0];
+    }
+
+    // Stores the next `count` values in `values`, first to last: exactly what `count` calls of get
+    // would store, and the generator ends in the same state.
+    void fillValues(std::uint32_t* values, std::int64_t count) {
+        mwc::fill(widestVectorForm(), storesFor(count * std::int64_t{sizeof *values}), x, values,
+                  count);
     }
 
     // The recorded state (recorded_state.h): x[0] to x[4].

@@ -19,10 +19,12 @@ namespace generators {
 // the stream, the first value the most significant.
 //
 // A fill runs the one sequence in lanes. Each step of the state waits for the 128-bit
-// multiplication of the step before; four lanes that start at the states after 1, 2, 3 and 4 steps
-// and each jump four steps at once (multiplier^4, and the increment summed over the four steps)
-// give four independent multiplications per four values. The lanes' values are the values of the
-// steps one by one, and the generator then goes on from the state after the last of them.
+// multiplication of the step before; five lanes that start at the states after 1 to 5 steps and
+// each jump five steps at once (multiplier^5, and the increment summed over the five steps) give
+// five independent multiplications per five values. The lanes' values are the values of the steps
+// one by one, and the generator then goes on from the state after the last of them. Five lanes
+// were the fastest in the program's own pass: four leave the multiplier idle, six no longer fit
+// the general-purpose registers (docs/performance.md).
 class Pcg64 final : public AbstractRandomNumberGenerator<std::uint64_t> {
   public:
     using Wide = pcg_extras::pcg128_t;
@@ -38,7 +40,16 @@ class Pcg64 final : public AbstractRandomNumberGenerator<std::uint64_t> {
         using pcg64::state_;
     };
 
-    static constexpr int lanes = 4;
+    static constexpr int lanes = 5;
+    static constexpr Wide multiplier = Engine::multiplier();
+    // A constant of the compiler's, so that the lanes' loop keeps no register for it.
+    static constexpr Wide lanesAheadMultiplier = [] {
+        Wide power = 1;
+        for (int i = 0; i < lanes; ++i) {
+            power *= multiplier;
+        }
+        return power;
+    }();
 
     Pcg64() { seed(); }
 
@@ -50,18 +61,16 @@ class Pcg64 final : public AbstractRandomNumberGenerator<std::uint64_t> {
     std::uint64_t next() override { return engine(); }
 
     // Stores the next `count` values in `values`, first to last: exactly what `count` calls of get
-    // would store, and the generator ends in the same state.
-    void fillValues(std::uint64_t* values, std::int64_t count) {
-        const Wide multiplier = engine.multiplier();
+    // would store, and the generator ends in the same state. A function of its own: inlined into
+    // the worker's routine, the lanes' loop got other registers there and took 17 % longer.
+    __attribute__((noinline)) void fillValues(std::uint64_t* values, std::int64_t count) {
         const Wide increment = engine.increment();
-        Wide lanesAheadMultiplier = 1;
         Wide lanesAheadIncrement = 0;
         std::array<Wide, lanes> states{};
         Wide state = engine.state_;
         for (Wide& lane : states) {
             state = state * multiplier + increment;
             lane = state;
-            lanesAheadMultiplier *= multiplier;
             lanesAheadIncrement = lanesAheadIncrement * multiplier + increment;
         }
 

@@ -19,10 +19,19 @@
 // No function takes or returns a register of words by value: without AVX enabled, the compiler
 // warns (-Wpsabi) that vector values would be passed differently, even for a body that is never
 // called. Registers go by reference, and from and to memory through loadWords and storeWords.
+//
+// A fill that stores past the cache (generators::Stores) stores whole registers with the streaming
+// stores of its target, and ends with endStreaming, so that every value is in memory, visible to
+// every processor, before the fill returns.
 #pragma once
 
+#include <immintrin.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "generators/vector_form.h"
 
 // A form: its target, and every call inside it inlined.
 #define TARVIX_SSE2_FORM __attribute__((target("sse2"), flatten))
@@ -59,6 +68,70 @@ TARVIX_INLINE_EVERYWHERE void loadWords(Register& words, const std::uint32_t* fr
 template <typename Register>
 TARVIX_INLINE_EVERYWHERE void storeWords(std::uint32_t* to, const Register& words) {
     std::memcpy(to, &words, sizeof words);
+}
+
+template <int W>
+struct WideWordsOf {
+    typedef std::uint64_t Type __attribute__((vector_size(8 * W)));
+};
+
+template <>
+struct WideWordsOf<1> {
+    using Type = std::uint64_t;
+};
+
+// W 64-bit words in one register: 1, 2 (SSE2) or 4 (AVX2).
+template <int W>
+using WideWords = typename WideWordsOf<W>::Type;
+
+// The streaming stores of a register, to an address aligned to its size.
+TARVIX_SSE2 void streamRegister(void* to, const __m128i& words) {
+    _mm_stream_si128(static_cast<__m128i*>(to), words);
+}
+
+TARVIX_AVX2 void streamRegister(void* to, const __m256i& words) {
+    _mm256_stream_si256(static_cast<__m256i*>(to), words);
+}
+
+template <std::size_t Bytes>
+struct NativeRegisterOf;
+
+template <>
+struct NativeRegisterOf<16> {
+    using Type = __m128i;
+};
+
+template <>
+struct NativeRegisterOf<32> {
+    using Type = __m256i;
+};
+
+// Stores a register as `stores` says; streaming needs an address aligned to the register's size.
+template <Stores stores, typename Register>
+TARVIX_INLINE_EVERYWHERE void storeRegister(void* to, const Register& words) {
+    if constexpr (stores == Stores::streaming) {
+        streamRegister(
+            to, reinterpret_cast<const typename NativeRegisterOf<sizeof words>::Type&>(words));
+    } else {
+        std::memcpy(to, &words, sizeof words);
+    }
+}
+
+// Waits until every streaming store of the calling thread is in memory: they bypass the order of
+// the ordinary stores, so a reader on another processor might otherwise see the buffer without
+// them.
+TARVIX_SSE2 void endStreaming() {
+    _mm_sfence();
+}
+
+// The elements of `elementBytes` bytes before `values` reaches an address aligned to `alignment`,
+// at most `count`.
+inline std::int64_t elementsBeforeAlignment(const void* values, std::int64_t elementBytes,
+                                            std::int64_t alignment, std::int64_t count) {
+    const auto misalignment =
+        static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(values) % alignment);
+    const std::int64_t elements = misalignment == 0 ? 0 : (alignment - misalignment) / elementBytes;
+    return elements < count ? elements : count;
 }
 
 }  // namespace generators::vectors

@@ -18,9 +18,9 @@ TEST(EmulatedBlockTests, TheBlockTestsHoldOnAProcessorWithoutPopulationCount) {
         "--gtest_filter=Monobit.*:Poker.*:Runs.*:LongRun.*:ContinuousRun.*:BlockStream.*"};
     const auto result = testsupport::runProcess(TARVIX_QEMU_X86_64, arguments,
                                                 testsupport::inDirectory(directory.path()));
-    ASSERT_EQ(result.exitCode, 0) << result.standardOutput << result.standardError;
+    ASSERT_EQ(result.exitCode, 0) << testsupport::childTestReport(result);
     EXPECT_NE(result.standardOutput.find("[  PASSED  ] 11 tests."), std::string::npos)
-        << result.standardOutput;
+        << testsupport::childTestReport(result);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The scalar, SSE2 and AVX2 forms of the congruential generator's fill store the bytes of the
 // serial recurrence and leave its state, from many states and for every length across the lanes'
-// groups.
+// groups, through the cache and past it.
 #include "generators/congruential_forms.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 namespace {
 
+using generators::Stores;
 using generators::VectorForm;
 
 // The recurrence as the algorithm states it, one step per byte: the oracle for every form.
@@ -49,8 +50,7 @@ class CongruentialForm : public testsupport::InOneForm<VectorForm> {
     void SetUp() override { requireForm(GetParam()); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Forms, CongruentialForm, testsupport::everyForm(),
-                         testsupport::formCaseName);
+INSTANTIATE_FORM_SUITE(CongruentialForm, testsupport::everyForm(), testsupport::formCaseName);
 
 // The bytes and the states of the serial steps from `start`, `count` of each.
 struct SerialSteps {
@@ -70,31 +70,41 @@ struct SerialSteps {
     }
 };
 
-// A fill of `length` bytes from `start` stores the serial bytes, leaves the serial state and
-// writes nothing beyond its range.
-void expectSerialFill(VectorForm form, std::uint64_t start, std::int64_t length,
-                      const SerialSteps& serial) {
+// A fill of `length` bytes from `start`, `offset` bytes into its buffer, stores the serial bytes,
+// leaves the serial state and writes nothing outside its range.
+void expectSerialFill(VectorForm form, Stores stores, std::uint64_t start, std::int64_t length,
+                      std::int64_t offset, const SerialSteps& serial) {
     constexpr std::uint8_t untouched = 0xA5;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length) + 64, untouched);
-    const std::uint64_t end = generators::congruential::fill(form, start, bytes.data(), length);
-    const auto filledEnd = bytes.begin() + length;
-    ASSERT_TRUE(std::equal(bytes.begin(), filledEnd, serial.bytes.begin()))
-        << "state " << start << ", length " << length << ": first wrong byte "
-        << std::mismatch(bytes.begin(), filledEnd, serial.bytes.begin()).first - bytes.begin();
-    ASSERT_TRUE(std::all_of(filledEnd, bytes.end(), [](std::uint8_t b) { return b == untouched; }))
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(offset + length) + 64, untouched);
+    const std::uint64_t end =
+        generators::congruential::fill(form, stores, start, bytes.data() + offset, length);
+    const auto begin = bytes.begin() + offset;
+    const auto filledEnd = begin + length;
+    const auto unchanged = [](std::uint8_t b) { return b == untouched; };
+    ASSERT_TRUE(std::equal(begin, filledEnd, serial.bytes.begin()))
+        << "state " << start << ", length " << length << ", offset " << offset
+        << ": first wrong byte "
+        << std::mismatch(begin, filledEnd, serial.bytes.begin()).first - begin;
+    ASSERT_TRUE(std::all_of(bytes.begin(), begin, unchanged))
+        << "length " << length << ", offset " << offset << ": written before the range";
+    ASSERT_TRUE(std::all_of(filledEnd, bytes.end(), unchanged))
         << "state " << start << ", length " << length << ": written beyond the range";
     ASSERT_EQ(end, serial.stateAfter(length, start)) << "state " << start << ", length " << length;
 }
+
+constexpr Stores bothStores[] = {Stores::cached, Stores::streaming};
 
 // Lengths 0 to 200 take every remainder after zero to three groups of the widest form's 64 lanes.
 TEST_P(CongruentialForm, StoresTheSerialBytesAndStateForEveryLengthFromManyStates) {
     constexpr std::int64_t longest = 200;
     for (const std::uint64_t start : startingStates()) {
         const SerialSteps serial(start, longest);
-        for (std::int64_t length = 0; length <= longest; ++length) {
-            expectSerialFill(form(), start, length, serial);
-            if (HasFatalFailure()) {
-                return;
+        for (const Stores stores : bothStores) {
+            for (std::int64_t length = 0; length <= longest; ++length) {
+                expectSerialFill(form(), stores, start, length, 0, serial);
+                if (HasFatalFailure()) {
+                    return;
+                }
             }
         }
     }
@@ -105,7 +115,25 @@ TEST_P(CongruentialForm, StoresTheSerialBytesAndStateOverManyGroups) {
     constexpr std::int64_t length = 65536 + 4096 + 65;
     for (const std::uint64_t start :
          {std::uint64_t{1}, std::uint64_t{254}, std::uint64_t{0x7FFFFFFF}}) {
-        expectSerialFill(form(), start, length, SerialSteps(start, length));
+        const SerialSteps serial(start, length);
+        for (const Stores stores : bothStores) {
+            expectSerialFill(form(), stores, start, length, 0, serial);
+        }
+    }
+}
+
+// Streaming stores need an address aligned to a register: the bytes before it go one by one, from
+// every offset to a 32-byte alignment, and lengths that end before the first aligned address.
+TEST_P(CongruentialForm, StreamsTheSerialBytesFromEveryOffsetToAnAlignedAddress) {
+    constexpr std::uint64_t start = 0x12345;
+    const SerialSteps serial(start, 4161);
+    for (std::int64_t offset = 0; offset < 32; ++offset) {
+        for (const std::int64_t length : {0, 1, 15, 31, 32, 95, 96, 4161}) {
+            expectSerialFill(form(), Stores::streaming, start, length, offset, serial);
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
     }
 }
 
@@ -121,7 +149,8 @@ TEST_P(CongruentialForm, DeliversTheKnownBytesThroughItsLanes) {
                                     KnownBytes{255, {44, 150, 146, 25, 183, 105, 9, 73}},
                                     KnownBytes{0, {0, 0, 0, 0, 0, 0, 0, 0}}}) {
         std::array<std::uint8_t, 256> bytes{};
-        generators::congruential::fill(form(), known.seed, bytes.data(), bytes.size());
+        generators::congruential::fill(form(), Stores::cached, known.seed, bytes.data(),
+                                       bytes.size());
         EXPECT_TRUE(std::equal(known.bytes.begin(), known.bytes.end(), bytes.begin()))
             << "seed " << int{known.seed};
     }

@@ -1,5 +1,6 @@
 // The scalar, SSE2 and AVX2 forms of the Mersenne Twister's block work give the same values as
-// the algorithm written the plain way, value by value and a range at a time.
+// the algorithm written the plain way, value by value and a range at a time, through the cache
+// and past it.
 #include "generators/mersenne_twister_forms.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 namespace {
 
 using generators::MersenneTwister;
+using generators::Stores;
 using generators::VectorForm;
 using Block = std::array<std::uint32_t, MersenneTwister::stateSize>;
 
@@ -59,11 +61,11 @@ MersenneTwister filledGenerator(std::uint32_t seed) {
     return generator;
 }
 
-// Stores the next `count` values of `generator` in `values`, drawn in `form`.
+// Stores the next `count` values of `generator` in `values`, drawn in `form` with `stores`.
 void drawInForm(VectorForm form, MersenneTwister& generator, std::uint32_t* values,
-                std::int64_t count) {
-    generator.index =
-        generators::twister::draw(form, generator.state.data(), generator.index, values, count);
+                std::int64_t count, Stores stores = Stores::cached) {
+    generator.index = generators::twister::draw(form, stores, generator.state.data(),
+                                                generator.index, values, count);
 }
 
 // Each case in one form, with seeds that do not depend on the machine.
@@ -77,8 +79,7 @@ class MersenneTwisterForm : public testsupport::InOneForm<VectorForm> {
     testsupport::TestHooks hooks_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Forms, MersenneTwisterForm, testsupport::everyForm(),
-                         testsupport::formCaseName);
+INSTANTIATE_FORM_SUITE(MersenneTwisterForm, testsupport::everyForm(), testsupport::formCaseName);
 
 // Chained over many blocks, so that a wrong word anywhere in one block spreads into the next.
 TEST_P(MersenneTwisterForm, RegeneratesAsThePlainLoopOverManyBlocks) {
@@ -109,32 +110,36 @@ class MersenneTwisterRange : public testsupport::InOneForm<FormAndRange> {
     testsupport::TestHooks hooks_;
 };
 
-// From every index of the block, the used-up 624 included: the range receives the plain values in
-// order, nothing beyond it is written, and the generator goes on from where the values left it.
+// From every index of the block, the used-up 624 included, through the cache and past it: the
+// range receives the plain values in order, nothing beyond it is written, and the generator goes
+// on from where the values left it.
 TEST_P(MersenneTwisterRange, StoresWhatValueByValueDrawsWouldFromEveryIndexOfTheBlock) {
     const std::int64_t count = std::get<1>(GetParam()).count;
     constexpr std::uint32_t untouched = 0xA5A5A5A5;
     std::vector<std::uint32_t> values(static_cast<std::size_t>(count) + 8, untouched);
 
-    for (int start = 0; start <= MersenneTwister::stateSize; ++start) {
-        MersenneTwister generator = filledGenerator(static_cast<std::uint32_t>(start));
-        generator.index = start;
-        PlainTwister plain{generator.state, start};
+    for (const Stores stores : {Stores::cached, Stores::streaming}) {
+        for (int start = 0; start <= MersenneTwister::stateSize; ++start) {
+            MersenneTwister generator = filledGenerator(static_cast<std::uint32_t>(start));
+            generator.index = start;
+            PlainTwister plain{generator.state, start};
 
-        drawInForm(form(), generator, values.data(), count);
-        for (std::int64_t i = 0; i < count; ++i) {
-            ASSERT_EQ(values[i], plain.next()) << "start " << start << ", value " << i;
+            drawInForm(form(), generator, values.data(), count, stores);
+            for (std::int64_t i = 0; i < count; ++i) {
+                ASSERT_EQ(values[i], plain.next()) << "start " << start << ", value " << i;
+            }
+            for (std::size_t i = static_cast<std::size_t>(count); i < values.size(); ++i) {
+                ASSERT_EQ(values[i], untouched) << "start " << start << ", beyond the range";
+            }
+            ASSERT_EQ(generator.index, plain.index) << "start " << start;
+            ASSERT_EQ(generator.next(), plain.next())
+                << "start " << start << ", next after the range";
         }
-        for (std::size_t i = static_cast<std::size_t>(count); i < values.size(); ++i) {
-            ASSERT_EQ(values[i], untouched) << "start " << start << ", beyond the range";
-        }
-        ASSERT_EQ(generator.index, plain.index) << "start " << start;
-        ASSERT_EQ(generator.next(), plain.next()) << "start " << start << ", next after the range";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, MersenneTwisterRange,
+INSTANTIATE_FORM_SUITE(
+    MersenneTwisterRange,
     ::testing::Combine(testsupport::everyForm(),
                        ::testing::Values(RangeCase{"Empty", 0}, RangeCase{"One", 1},
                                          RangeCase{"BelowOneSse2Group", 3},
@@ -144,6 +149,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FormAndRange>& info) {
         return testsupport::formName(std::get<0>(info.param)) + std::get<1>(info.param).name;
     });
+
+// Streaming stores need an address aligned to a register: the words before it go one by one, in
+// every stretch of the block, from every offset to a 32-byte alignment.
+TEST_P(MersenneTwisterForm, StreamsWhatValueByValueDrawsWouldFromEveryOffsetToAnAlignedAddress) {
+    constexpr std::int64_t count = 3 * 624 + 11;
+    for (const int start : {0, 101, 624}) {
+        for (std::int64_t offset = 0; offset < 8; ++offset) {
+            MersenneTwister generator = filledGenerator(0xC0FFEE);
+            generator.index = start;
+            PlainTwister plain{generator.state, start};
+            constexpr std::uint32_t untouched = 0xA5A5A5A5;
+            std::vector<std::uint32_t> values(static_cast<std::size_t>(offset + count) + 8,
+                                              untouched);
+            drawInForm(form(), generator, values.data() + offset, count, Stores::streaming);
+            for (std::int64_t i = 0; i < offset; ++i) {
+                ASSERT_EQ(values[static_cast<std::size_t>(i)], untouched) << "before the range";
+            }
+            for (std::int64_t i = 0; i < count; ++i) {
+                ASSERT_EQ(values[static_cast<std::size_t>(offset + i)], plain.next())
+                    << "start " << start << ", offset " << offset << ", value " << i;
+            }
+            for (std::size_t i = static_cast<std::size_t>(offset + count); i < values.size(); ++i) {
+                ASSERT_EQ(values[i], untouched) << "beyond the range";
+            }
+            ASSERT_EQ(generator.index, plain.index) << "start " << start;
+        }
+    }
+}
 
 // The published initialisation, which the generator does not use: it lets the forms be compared
 // with the standard library's MT19937. The 10000th value of the default-seeded MT19937 is

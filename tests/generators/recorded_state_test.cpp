@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "generators/bulk_fill.h"
@@ -87,16 +88,18 @@ TYPED_TEST(RecordedState, WordsOfAnotherCountAreRefusedAndChangeNothing) {
 
 // Words that no state of the generator could hold: a word wider than its field, a congruential
 // state beyond the modulus, a Mersenne Twister index beyond its block, an even PCG increment.
+// Each is refused and leaves the generator's state as it was.
 struct ImpossibleWords {
     const char* name;
     std::vector<std::uint64_t> (*make)();
-    bool (*restore)(const std::vector<std::uint64_t>& words);
+    bool (*refusedAndUnchanged)(const std::vector<std::uint64_t>& words);
 };
 
 template <typename G>
-bool restoreInto(const std::vector<std::uint64_t>& words) {
+bool refusedAndUnchanged(const std::vector<std::uint64_t>& words) {
     G generator;
-    return generator.restoreStateWords(words);
+    const std::vector<std::uint64_t> before = generator.stateWords();
+    return !generator.restoreStateWords(words) && generator.stateWords() == before;
 }
 
 std::vector<std::uint64_t> marsagliaWordOf33Bits() {
@@ -125,23 +128,88 @@ class ImpossibleState : public ::testing::TestWithParam<ImpossibleWords> {
     testsupport::TestHooks hooks_;
 };
 
-TEST_P(ImpossibleState, IsRefused) {
+TEST_P(ImpossibleState, IsRefusedAndChangesNothing) {
     hooks_.fixSeeds({0x5EED1234});
-    EXPECT_FALSE(GetParam().restore(GetParam().make()));
+    EXPECT_TRUE(GetParam().refusedAndUnchanged(GetParam().make()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Words, ImpossibleState,
-    ::testing::Values(
-        ImpossibleWords{"MarsagliaWordOf33Bits", &marsagliaWordOf33Bits,
-                        &restoreInto<generators::MultiplyWithCarry>},
-        ImpossibleWords{"CongruentialStateAtTheModulus", &congruentialStateAtTheModulus,
-                        &restoreInto<generators::MultiplicativeCongruential<1>>},
-        ImpossibleWords{"TwisterIndexBeyondItsBlock", &twisterIndexBeyondItsBlock,
-                        &restoreInto<generators::MersenneTwister>},
-        ImpossibleWords{"TwisterWordOf33Bits", &twisterWordOf33Bits,
-                        &restoreInto<generators::MersenneTwister>},
-        ImpossibleWords{"PcgEvenIncrement", &pcgEvenIncrement, &restoreInto<generators::Pcg64>}),
+    ::testing::Values(ImpossibleWords{"MarsagliaWordOf33Bits", &marsagliaWordOf33Bits,
+                                      &refusedAndUnchanged<generators::MultiplyWithCarry>},
+                      ImpossibleWords{
+                          "CongruentialStateAtTheModulus", &congruentialStateAtTheModulus,
+                          &refusedAndUnchanged<generators::MultiplicativeCongruential<1>>},
+                      ImpossibleWords{"TwisterIndexBeyondItsBlock", &twisterIndexBeyondItsBlock,
+                                      &refusedAndUnchanged<generators::MersenneTwister>},
+                      ImpossibleWords{"TwisterWordOf33Bits", &twisterWordOf33Bits,
+                                      &refusedAndUnchanged<generators::MersenneTwister>},
+                      ImpossibleWords{"PcgEvenIncrement", &pcgEvenIncrement,
+                                      &refusedAndUnchanged<generators::Pcg64>}),
     testsupport::caseName);
+
+// The largest words that a state may hold are taken as they are: every Marsaglia word and every
+// xoshiro word at its width's largest value, the congruential state just below its modulus, the
+// Mersenne Twister's index at the used-up block, the PCG's words all ones (an odd increment).
+struct UpperBound {
+    const char* name;
+    std::vector<std::uint64_t> words;
+    bool (*acceptedAsGiven)(const std::vector<std::uint64_t>& words);
+};
+
+template <typename G>
+bool acceptedAsGiven(const std::vector<std::uint64_t>& words) {
+    G generator;
+    return generator.restoreStateWords(words) && generator.stateWords() == words;
+}
+
+std::vector<std::uint64_t> twisterAtTheEndOfItsBlock() {
+    std::vector<std::uint64_t> words(generators::MersenneTwister::stateWordCount, 0xFFFFFFFF);
+    words.back() = generators::MersenneTwister::stateSize;
+    return words;
+}
+
+class StateAtItsUpperBound : public ::testing::TestWithParam<UpperBound> {
+  protected:
+    testsupport::TestHooks hooks_;
+};
+
+TEST_P(StateAtItsUpperBound, IsAccepted) {
+    hooks_.fixSeeds({0x5EED1234});
+    EXPECT_TRUE(GetParam().acceptedAsGiven(GetParam().words));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, StateAtItsUpperBound,
+    ::testing::Values(UpperBound{"MarsagliaWordsAllOnes",
+                                 {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+                                 &acceptedAsGiven<generators::MultiplyWithCarry>},
+                      UpperBound{"XoshiroWordsAllOnes",
+                                 {UINT64_MAX, UINT64_MAX, UINT64_MAX, UINT64_MAX},
+                                 &acceptedAsGiven<generators::Xoshiro256StarStar>},
+                      UpperBound{"CongruentialStateBelowTheModulus",
+                                 {(std::uint64_t{1} << 31) - 1},
+                                 &acceptedAsGiven<generators::MultiplicativeCongruential<1>>},
+                      UpperBound{"TwisterIndexAtTheEndOfItsBlock", twisterAtTheEndOfItsBlock(),
+                                 &acceptedAsGiven<generators::MersenneTwister>},
+                      UpperBound{"PcgWordsAllOnes",
+                                 {UINT64_MAX, UINT64_MAX, UINT64_MAX, UINT64_MAX},
+                                 &acceptedAsGiven<generators::Pcg64>}),
+    testsupport::caseName);
+
+// A Mersenne Twister restored at the end of its block goes on as one that drew to the end of it:
+// it regenerates the block before its next value.
+TEST(RecordedTwister, RestoredAtTheEndOfItsBlockContinuesAsOneThatDrewToIt) {
+    testsupport::TestHooks hooks;
+    hooks.fixSeeds({0x5EED1234, 0x0BADCAFE});
+    generators::MersenneTwister drawn;
+    while (drawn.index != generators::MersenneTwister::stateSize) {
+        drawn.next();
+    }
+    const std::vector<std::uint64_t> words = drawn.stateWords();
+    generators::MersenneTwister restored;
+    ASSERT_TRUE(restored.restoreStateWords(words));
+    EXPECT_EQ(nextValuesOf(restored), nextValuesOf(drawn));
+}
 
 }  // namespace

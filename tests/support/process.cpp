@@ -248,4 +248,14 @@ std::string asShownOnConsole(const std::string& bytes) {
     return shown;
 }
 
+std::string childTestReport(const ProcessResult& child) {
+    const std::string marker = "[  SKIPPED ]";
+    std::string report = child.standardOutput + child.standardError;
+    for (std::size_t at = report.find(marker); at != std::string::npos;
+         at = report.find(marker, at)) {
+        report.replace(at, marker.size(), "[  skipped ]");
+    }
+    return report;
+}
+
 }  // namespace testsupport

@@ -71,4 +71,10 @@ std::vector<std::string> linesOf(const std::string& text);
 // Removes every backspace together with the character it erases, as a console shows the text.
 std::string asShownOnConsole(const std::string& bytes);
 
+// The output of a GoogleTest program that a test ran as its child, both streams, as that test's
+// failure message shows it: ctest takes a test whose output holds GoogleTest's skip marker for a
+// skipped one, and the child's skipped cases would make the failing test read as skipped. The
+// child's markers therefore show as "[  skipped ]".
+std::string childTestReport(const ProcessResult& child);
+
 }  // namespace testsupport

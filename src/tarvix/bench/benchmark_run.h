@@ -15,11 +15,11 @@
 
 #include "generators/catalogue_entry.h"
 #include "platform/interruptions.h"
-#include "platform/memory.h"
 #include "platform/output_file.h"
 #include "platform/system_info.h"
 #include "platform/threads.h"
 #include "tarvix/bench/generator_thread.h"
+#include "tarvix/bench/memory_reserve.h"
 #include "tarvix/bench/run_observer.h"
 #include "tarvix/bench/run_result.h"
 #include "tarvix/bench/run_settings.h"
@@ -106,8 +106,7 @@ Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSetti
         }
         if (run.writeToMemory) {
             // Untouched until the first pass writes it, in huge pages where the system has them.
-            record.buffer = static_cast<T*>(
-                platform::allocateLargeBuffer(static_cast<std::size_t>(run.bufferSize)));
+            record.buffer = static_cast<T*>(allocateWorkerBuffer(run.bufferSize));
             if (record.buffer == nullptr) {
                 failAllocatingBuffer(i, run.bufferSize);
             }
@@ -275,8 +274,11 @@ RunResult runBenchmark(const generators::CatalogueEntry& generator, platform::Ou
     if (observer != nullptr) {
         observer->runStarting(generator.label, threadCount);
     }
+    // What the run before handed over, its own buffers now gone.
+    callMemoryReserve().takeBack();
     auto workers = prepareWorkers<G>(threadCount, run);
     warmUpBehindLabel(generator.label);
+    callMemoryReserve().handOver(threadCount);
     const Interval wall = timeWorkers(workers.handles.get(), threadCount, observer,
                                       [&workers] { return slowestWorkersPasses(workers); });
     failIfAWorkerFailed(workers);

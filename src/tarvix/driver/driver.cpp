@@ -10,6 +10,7 @@
 #include "platform/system_info.h"
 #include "platform/system_limits.h"
 #include "platform/threads.h"
+#include "tarvix/bench/memory_reserve.h"
 #include "tarvix/bench/run_limits.h"
 #include "tarvix/command_line/call_planning.h"
 #include "tarvix/command_line/option_loop.h"
@@ -131,6 +132,7 @@ int runProgram(int argc, char** argv) {
                            recorder.memoryBytesAtMost());
     CallFiles files(plan, {recorder.jsonBytesAtMost(), recorder.csvBytesAtMost()});
     recorder.writeTo(files.jsonFile(), files.csvFile());
+    reserveMemoryForRuns(plan.largestThreadCount(), plan.run);
     std::optional<ProgressDisplay> progress;
     if (plan.progress) {
         progress.emplace(plan, allowedProcessors(), progressOnStandardError());

@@ -11,15 +11,38 @@
 namespace tarvix {
 namespace {
 
-// The benchmark run over G and its sample; neither for a class that the build does not hold,
-// whose code is not there to run.
+// The benchmark run over G, its sample and its workers' routine; none for a class that the build
+// does not hold, whose code is not there to run.
+template <typename G>
+constexpr RunRow::Measure measureOf() {
+    if constexpr (generators::BuiltIn<G>) {
+        return &runBenchmark<G>;
+    } else {
+        return nullptr;
+    }
+}
+
+template <typename G>
+constexpr RunRow::Sample sampleOf() {
+    if constexpr (generators::BuiltIn<G>) {
+        return &sampleSecondsPerByte<G>;
+    } else {
+        return nullptr;
+    }
+}
+
+template <typename G>
+constexpr platform::LPTHREAD_START_ROUTINE workerOf() {
+    if constexpr (generators::BuiltIn<G>) {
+        return workerRoutine<G>();
+    } else {
+        return nullptr;
+    }
+}
+
 constexpr auto table =
     generators::describeCatalogue([]<typename G>(const generators::Listed<G>& listed) {
-        if constexpr (generators::BuiltIn<G>) {
-            return RunRow{listed.entry, &runBenchmark<G>, &sampleSecondsPerByte<G>};
-        } else {
-            return RunRow{listed.entry, nullptr, nullptr};
-        }
+        return RunRow{listed.entry, measureOf<G>(), sampleOf<G>(), workerOf<G>()};
     });
 
 bool instructionUsable(Instruction instruction, const RunConditions& conditions) {

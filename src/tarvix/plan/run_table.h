@@ -13,6 +13,7 @@
 #include "generators/catalogue_entry.h"
 #include "generators/hardware_rng_support.h"
 #include "platform/output_file.h"
+#include "platform/windows_names.h"
 #include "tarvix/bench/run_observer.h"
 #include "tarvix/bench/run_result.h"
 #include "tarvix/bench/run_settings.h"
@@ -36,6 +37,10 @@ struct RunRow : generators::CatalogueEntry {
     // when the generator's source could not deliver; null where `measure` is.
     using Sample = std::optional<double> (*)(const RunSettings& run);
     Sample sample = nullptr;
+    // The routine that each of the run's workers runs (bench/generator_thread.h), over a record
+    // of the entry's value type; null where measure is. The program's own machine code of the
+    // worker, for benchmarks that time it.
+    platform::LPTHREAD_START_ROUTINE worker = nullptr;
 
     RunResult run(std::int32_t threadCount, const RunSettings& settings, platform::OutputFile* file,
                   RunObserver* observer = nullptr, const RunFinished& finished = {}) const {
