@@ -51,12 +51,12 @@ struct Pause {
 const Pause& pause() {
     static const Pause chosen = [] {
         Pause p;
-        const char* spec = std::getenv("TARVIX_PAUSE");
+        const char* setting = std::getenv("TARVIX_PAUSE");
         const char* fds = std::getenv("TARVIX_PAUSE_FDS");
-        if (spec == nullptr || fds == nullptr) {
+        if (setting == nullptr || fds == nullptr) {
             return p;
         }
-        const std::string words = spec;
+        const std::string words = setting;
         const auto first = words.find('|');
         const auto second = words.find('|', first + 1);
         if (first == std::string::npos || second == std::string::npos) {
@@ -130,13 +130,13 @@ int ftruncate(int descriptor, off_t length) {
 
 // Adds a line with `count` to the tally when the file of `descriptor` is one it counts.
 static void tally(int descriptor, ssize_t count) {
-    static const char* spec = std::getenv("TARVIX_WRITE_TALLY");
-    const char* bar = spec != nullptr ? std::strchr(spec, '|') : nullptr;
+    static const char* setting = std::getenv("TARVIX_WRITE_TALLY");
+    const char* bar = setting != nullptr ? std::strchr(setting, '|') : nullptr;
     if (bar == nullptr || count <= 0) {
         return;
     }
     const std::string name = nameOfDescriptor(descriptor);
-    if (!holds(name.c_str(), std::string(spec, bar))) {
+    if (!holds(name.c_str(), std::string(setting, bar))) {
         return;
     }
     static const auto call = real<Write>("write");
