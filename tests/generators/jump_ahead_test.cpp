@@ -107,8 +107,8 @@ TEST(JumpAhead, XoshirosJumpOf2To128IsThePublishedOne) {
     EXPECT_EQ(stepped(jumped(generator, ~Steps{0}), 1).state, reference);
 }
 
-// States that no seeding leaves: the fixed points, and carries larger than any step gives, which
-// the jump first steps onto a cycle.
+// States that no seeding leaves: the fixed points, and carries larger than any step gives, whose
+// integer the jump reduces like any other.
 TEST(JumpAhead, MarsagliasJumpFromStatesOffItsCycles) {
     auto generator = seeded<generators::MultiplyWithCarry>(4);
     const std::vector<generators::MultiplyWithCarry::Words> states = {
