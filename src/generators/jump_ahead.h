@@ -1,13 +1,16 @@
 // Moving a generator ahead by any number of values without drawing them, for the generators whose
 // steps compose cheaply: the congruential generators by a power of their multiplier, Marsaglia's
-// multiply-with-carry through the congruential generator it is equivalent to, and xoshiro256** by
-// its characteristic polynomial. A jump leaves the generator exactly where as many calls of next
-// would, in a time that grows with the logarithm of the count. The Mersenne Twister has none: its
-// polynomial has degree 19937, and a jump would cost about as much as drawing a GiB of values.
+// multiply-with-carry through the congruential generator it is equivalent to (mwc_jump.h, whose
+// jump the lanes of its fill take too), and xoshiro256** by its characteristic polynomial. A jump
+// leaves the generator exactly where as many calls of next would, in a time that grows with the
+// logarithm of the count. The Mersenne Twister has none: its polynomial has degree 19937, and a
+// jump would cost about as much as drawing a GiB of values.
 //
 // A jump is made once for its count and then applied to any number of generators (every worker of
 // a run skips the same passes; chunks of one stream start a fixed count apart). The constants of a
-// step are read from the generator's own step, so that a jump cannot disagree with it.
+// step are those the generator's own step uses (the congruential multiplier, Marsaglia's
+// multipliers) or are read from its own steps (xoshiro256**'s transition), so that a jump cannot
+// disagree with it.
 // jumpAhead(generator, steps) does both at once; JumpsAhead<G> tells whether a class has one.
 #pragma once
 
@@ -16,6 +19,7 @@
 
 #include "generators/multiplicative_congruential.h"
 #include "generators/multiply_with_carry.h"
+#include "generators/mwc_jump.h"
 #include "generators/pcg64.h"
 #include "generators/xoshiro256.h"
 
@@ -33,31 +37,6 @@ class CongruentialJump {
 
   private:
     std::uint64_t factor_;
-};
-
-// A multiply-with-carry generator of lag r, base b and multipliers a[1..r] is the congruential
-// generator Z' = Z b^-1 modulo m = a[r] b^r + ... + a[1] b - 1 in disguise (Couture and L'Ecuyer):
-// the words map to such a Z, the jump multiplies Z by b^-steps, and the words come back as Z's
-// digits in base b. Marsaglia's has r = 4, b = 2^32 and m just below 2^160.
-class MultiplyWithCarryJump {
-  public:
-    // A number below 2^192 in three 64-bit limbs, the lowest first.
-    using Number = std::array<std::uint64_t, 3>;
-
-    // `generator` gives its multipliers: its own step is probed.
-    MultiplyWithCarryJump(const MultiplyWithCarry& generator, Steps steps);
-
-    // The words (x[0] the newest value, x[4] the carry) `steps` steps after those of `generator`,
-    // which is left unchanged. A state off the generator's cycles (a carry larger than its steps
-    // can give) does not map to a Z: it is first moved by single steps, at most a few, onto them.
-    MultiplyWithCarry::Words after(const MultiplyWithCarry& generator) const;
-
-  private:
-    std::array<std::uint64_t, 4> multipliers_{};  // a[1] (of x[0]) to a[4] (of x[3])
-    Number inverseBase_{};                        // b^-1 modulo m
-    Number modulus_{};
-    Number factor_{};  // b^-(steps + 4) modulo m: the state's digits are read four steps later
-    Steps steps_ = 0;
 };
 
 // xoshiro256**'s transition T is linear over GF(2), so T^steps is the polynomial x^steps, reduced
@@ -81,7 +60,7 @@ void jumpAhead(MultiplicativeCongruential<InitialState>& generator, Steps steps)
 }
 
 inline void jumpAhead(MultiplyWithCarry& generator, Steps steps) {
-    generator.x = MultiplyWithCarryJump(generator, steps).after(generator);
+    generator.x = mwc::JumpAhead(steps).from(generator.x);
 }
 
 inline void jumpAhead(Xoshiro256StarStar& generator, Steps steps) {

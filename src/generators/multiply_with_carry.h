@@ -7,6 +7,7 @@
 
 #include "generators/abstract_random_number_generator.h"
 #include "generators/multiply_with_carry_forms.h"
+#include "generators/mwc_jump.h"
 #include "generators/optimisation_barrier.h"
 #include "generators/recorded_state.h"
 
@@ -16,13 +17,14 @@ namespace generators {
 //
 // x[0] to x[3] hold the last four values, x[0] the newest, and x[4] the carry. One step sums all
 // four products and the carry in one 64-bit accumulator, so that the new value is its low half
-// and the new carry its high half.
+// and the new carry its high half. The multipliers a1 to a4 are those of mwc_jump.h, which the
+// fill's lanes and the jumps ahead take too.
 //
 // Each step needs the previous step's low half (the newest value) and high half (the carry), so
 // the time of a step is the path from one sum to the next. The sum is therefore added up in an
 // order that keeps that path short: the three older values' products, which earlier steps already
 // had, first; then the carry; the newest value's product last. g++ would reassociate the sum into
-// its own order and compute 5115 times the newest value with shifts and subtractions, a longer
+// its own order and compute a1 = 5115 times the newest value with shifts and subtractions, a longer
 // chain than one multiplication, so the barrier fixes the order and hides the multiplier in a
 // register. Same sum, same 64-bit value: about 1.6 times as fast.
 //
@@ -62,11 +64,9 @@ class MultiplyWithCarry final : public AbstractRandomNumberGenerator<std::uint32
     }
 
     std::uint32_t next() override {
-        const std::uint64_t older =
-            unforeseeable(2111111111u * std::uint64_t{x[3]} + 1492u * std::uint64_t{x[2]} +
-                          1776u * std::uint64_t{x[1]});
+        const std::uint64_t older = unforeseeable(mwc::a4 * x[3] + mwc::a3 * x[2] + mwc::a2 * x[1]);
         const std::uint64_t withCarry = unforeseeable(older + x[4]);
-        const std::uint64_t sum = withCarry + unforeseeable(std::uint64_t{5115}) * x[0];
+        const std::uint64_t sum = withCarry + unforeseeable(mwc::a1) * x[0];
         x[3] = x[2];
         x[2] = x[1];
         x[1] = x[0];

@@ -13,22 +13,38 @@
 // Every state's z lies below m + b, and after one step z lies in [0, m], with m itself only for
 // the fixed point of all values 0xFFFFFFFF. The residue after a jump therefore gives z exactly;
 // four steps from it give the values that the jump's state holds as its last four, and the carry
-// is what is left of z.
+// is what is left of z. A state off the generator's cycles (a carry larger than its steps can
+// give) needs no steps of its own first: its z lies below m + b all the same.
+//
+// The multipliers are the generator's own: its step (multiply_with_carry.h), its fill's lanes and
+// this jump all take them from here, so that none can disagree with another. A count may be of
+// any unsigned width: the lanes' are 64 bits, tarvix-verify's skips of passes 128 (jump_ahead.h).
+// Limbs of 32 bits need no wider products than a step's, so the jump builds at both widths: the
+// lanes run in the 32-bit support checker too.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <optional>
 
 namespace generators::mwc {
 
 // x[0] to x[3], the newest value first, and the carry x[4].
 using Words = std::array<std::uint32_t, 5>;
 
+// Marsaglia's multipliers: a1 of the newest value x[0] to a4 of the oldest, x[3].
 inline constexpr std::uint64_t a1 = 5115;
 inline constexpr std::uint64_t a2 = 1776;
 inline constexpr std::uint64_t a3 = 1492;
 inline constexpr std::uint64_t a4 = 2111111111;
+
+// A number of steps: an unsigned integer of any width, unsigned __int128 among them, which the
+// standard's concepts do not count as integral.
+template <typename Count>
+concept StepCount =
+    std::numeric_limits<Count>::is_integer && !std::numeric_limits<Count>::is_signed;
 
 // One step: the sum of the four products and the carry, whose halves are the new value and the
 // new carry. The plain order of the sum; the generator's own step orders it for speed.
@@ -111,9 +127,10 @@ constexpr Number montgomeryProduct(const Number& left, const Number& right) {
 // b⁻ⁿ·b^5 mod m, for n of at least 1: the factor whose Montgomery product with a residue is that
 // residue n steps later. b⁻¹·b^5 is b^4, the number whose fifth limb is 1; each bit of n below
 // its highest squares the factor (doubling n) and, where set, multiplies by b⁻¹ once more.
-constexpr Number stepsFactor(std::uint64_t n) {
+template <StepCount Count>
+constexpr Number stepsFactor(Count n) {
     constexpr Number oneStep{0, 0, 0, 0, 1};
-    int bit = 63;
+    int bit = std::numeric_limits<Count>::digits - 1;
     while ((n >> bit & 1) == 0) {
         --bit;
     }
@@ -152,13 +169,17 @@ class JumpAhead {
     // The four steps taken one by one at the end of every jump, and the fewest a jump can take.
     static constexpr std::uint64_t lastSteps = 4;
 
-    explicit constexpr JumpAhead(std::uint64_t steps)
-        : steps_(steps),
-          factor_(steps > lastSteps ? detail::stepsFactor(steps - lastSteps) : Number{}) {}
+    template <StepCount Count>
+    explicit constexpr JumpAhead(Count steps)
+        : shortSteps_(steps > lastSteps ? 0 : static_cast<std::uint64_t>(steps)) {
+        if (steps > lastSteps) {
+            factor_ = detail::stepsFactor(steps - lastSteps);
+        }
+    }
 
     constexpr Words from(Words state) const {
-        if (steps_ <= lastSteps) {
-            for (std::uint64_t i = 0; i < steps_; ++i) {
+        if (!factor_) {
+            for (std::uint64_t i = 0; i < shortSteps_; ++i) {
                 step(state);
             }
             return state;
@@ -169,7 +190,7 @@ class JumpAhead {
         }
         // A residue of 0 is the fixed point: 0 for the state of zeros, else m.
         const bool fixedAtModulus = detail::isZero(z) && !detail::isZero(detail::integerOf(state));
-        z = fixedAtModulus ? modulus : detail::montgomeryProduct(z, factor_);
+        z = fixedAtModulus ? modulus : detail::montgomeryProduct(z, *factor_);
         return stateFromInteger(z);
     }
 
@@ -193,8 +214,9 @@ class JumpAhead {
         return state;
     }
 
-    std::uint64_t steps_;
-    Number factor_;
+    // A jump of at most lastSteps takes its steps one by one; a longer one multiplies by a factor.
+    std::uint64_t shortSteps_;
+    std::optional<Number> factor_;
 };
 
 }  // namespace generators::mwc

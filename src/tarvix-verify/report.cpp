@@ -169,8 +169,38 @@ std::string bytesPart(const FileReport& report) {
     return part;
 }
 
-json::Value optionalNumber(const std::optional<std::uint64_t>& value) {
+// null where there is no figure.
+template <typename Number>
+json::Value optionalNumber(const std::optional<Number>& value) {
     return value ? json::Value::number(*value) : json::Value();
+}
+
+// One element per item, in the items' order.
+template <typename Items, typename ToValue>
+json::Value arrayOf(const Items& items, ToValue toValue) {
+    std::vector<json::Value> elements;
+    elements.reserve(items.size());
+    for (const auto& item : items) {
+        elements.push_back(toValue(item));
+    }
+    return json::Value::array(std::move(elements));
+}
+
+json::Value workerMember(const BufferResult& buffer) {
+    json::Value worker = json::Value::object({});
+    worker.add("run", json::Value::string(buffer.run));
+    worker.add("worker", json::Value::number(std::uint64_t{buffer.worker}));
+    worker.add("file_offset", json::Value::number(buffer.offset));
+    worker.add("bytes", json::Value::number(buffer.bytes));
+    worker.add("first_difference", optionalNumber(buffer.firstDifference));
+    return worker;
+}
+
+json::Value equalStartMember(const EqualStart& start) {
+    json::Value pair = json::Value::object({});
+    pair.add("worker", json::Value::string(start.worker));
+    pair.add("same_as", json::Value::string(start.earlier));
+    return pair;
 }
 
 json::Value streamMember(const FileReport& report) {
@@ -178,26 +208,17 @@ json::Value streamMember(const FileReport& report) {
     stream.add("recorded", json::Value::boolean(report.streamsRecorded));
     stream.add("matches", json::Value::boolean(report.streamsMatch()));
     stream.add("unrecorded_from", optionalNumber(report.unrecordedFrom()));
-    std::vector<json::Value> workers;
-    for (const BufferResult& buffer : report.buffers) {
-        json::Value worker = json::Value::object({});
-        worker.add("run", json::Value::string(buffer.run));
-        worker.add("worker", json::Value::number(std::uint64_t{buffer.worker}));
-        worker.add("file_offset", json::Value::number(buffer.offset));
-        worker.add("bytes", json::Value::number(buffer.bytes));
-        worker.add("first_difference", optionalNumber(buffer.firstDifference));
-        workers.push_back(std::move(worker));
-    }
-    stream.add("workers", json::Value::array(std::move(workers)));
-    std::vector<json::Value> equal;
-    for (const EqualStart& start : report.equalStarts) {
-        json::Value pair = json::Value::object({});
-        pair.add("worker", json::Value::string(start.worker));
-        pair.add("same_as", json::Value::string(start.earlier));
-        equal.push_back(std::move(pair));
-    }
-    stream.add("equal_start_states", json::Value::array(std::move(equal)));
+    stream.add("workers", arrayOf(report.buffers, workerMember));
+    stream.add("equal_start_states", arrayOf(report.equalStarts, equalStartMember));
     return stream;
+}
+
+json::Value gapMember(const UnwrittenRange& range) {
+    json::Value gap = json::Value::object({});
+    gap.add("offset", json::Value::number(range.offset));
+    gap.add("bytes", json::Value::number(range.bytes));
+    gap.add("where", json::Value::string(range.where));
+    return gap;
 }
 
 json::Value layoutMember(const FileReport& report) {
@@ -206,20 +227,8 @@ json::Value layoutMember(const FileReport& report) {
     layout.add("expected_bytes", json::Value::number(report.expectedSize));
     layout.add("earlier_bytes", json::Value::number(report.earlierBytes));
     layout.add("shorter", json::Value::boolean(report.shorterThanRecorded()));
-    std::vector<json::Value> unwritten;
-    for (const UnwrittenRange& range : report.unwritten) {
-        json::Value gap = json::Value::object({});
-        gap.add("offset", json::Value::number(range.offset));
-        gap.add("bytes", json::Value::number(range.bytes));
-        gap.add("where", json::Value::string(range.where));
-        unwritten.push_back(std::move(gap));
-    }
-    layout.add("unwritten", json::Value::array(std::move(unwritten)));
-    std::vector<json::Value> unplaced;
-    for (const std::string& run : report.unplacedRuns) {
-        unplaced.push_back(json::Value::string(run));
-    }
-    layout.add("runs_without_offsets", json::Value::array(std::move(unplaced)));
+    layout.add("unwritten", arrayOf(report.unwritten, gapMember));
+    layout.add("runs_without_offsets", arrayOf(report.unplacedRuns, json::Value::string));
     return layout;
 }
 
@@ -227,11 +236,9 @@ json::Value complexityMember(const FileReport& report) {
     const LinearComplexity& complexity = report.figures.complexity;
     json::Value member = json::Value::object({});
     member.add("words", json::Value::number(std::uint64_t{complexity.words}));
-    std::vector<json::Value> ofBit;
-    for (const std::size_t each : complexity.ofBit) {
-        ofBit.push_back(json::Value::number(std::uint64_t{each}));
-    }
-    member.add("of_bit", json::Value::array(std::move(ofBit)));
+    member.add("of_bit", arrayOf(complexity.ofBit, [](std::size_t each) {
+                   return json::Value::number(std::uint64_t{each});
+               }));
     member.add("lowest_random",
                json::Value::number(std::uint64_t{lowestRandomComplexity(complexity.words)}));
     member.add("judged", json::Value::boolean(report.verdict.complexityJudged));
@@ -240,8 +247,7 @@ json::Value complexityMember(const FileReport& report) {
 }
 
 json::Value repeatsMember(const FileReport& report) {
-    std::vector<json::Value> repeats;
-    for (const RepeatFinding& repeat : report.repeats) {
+    return arrayOf(report.repeats, [](const RepeatFinding& repeat) {
         json::Value member = json::Value::object({});
         member.add("offset", json::Value::number(repeat.offset));
         member.add("bytes", json::Value::number(repeat.bytes));
@@ -251,9 +257,8 @@ json::Value repeatsMember(const FileReport& report) {
                                        : json::Value::string(repeat.earlierFile));
         member.add("earlier_offset", json::Value::number(repeat.earlierOffset));
         member.add("earlier_owner", json::Value::string(repeat.earlierOwner));
-        repeats.push_back(std::move(member));
-    }
-    return json::Value::array(std::move(repeats));
+        return member;
+    });
 }
 
 json::Value blocksMember(const FileReport& report) {
@@ -281,12 +286,8 @@ json::Value bytesMember(const FileReport& report) {
     member.add("chi_square_exceeded", json::Value::number(bytes.chiSquareExceeded));
     member.add("mean", json::Value::number(bytes.mean));
     member.add("entropy_bits_per_byte", json::Value::number(bytes.entropyBitsPerByte));
-    member.add("serial_correlation", bytes.serialCorrelation
-                                         ? json::Value::number(*bytes.serialCorrelation)
-                                         : json::Value());
-    member.add("serial_correlation_deviations",
-               verdict.correlationDeviations ? json::Value::number(*verdict.correlationDeviations)
-                                             : json::Value());
+    member.add("serial_correlation", optionalNumber(bytes.serialCorrelation));
+    member.add("serial_correlation_deviations", optionalNumber(verdict.correlationDeviations));
     member.add("judged", json::Value::boolean(verdict.bytesJudged));
     member.add("too_uneven", json::Value::boolean(verdict.tooUneven));
     member.add("too_even", json::Value::boolean(verdict.tooEven));
@@ -381,11 +382,7 @@ json::Value findingsDocument(const Findings& findings) {
     document.add("results_file", json::Value::string(findings.resultsFile));
     document.add("directory", json::Value::string(findings.directory));
     document.add("thresholds", thresholdsMember());
-    std::vector<json::Value> files;
-    for (const FileOutcome& outcome : findings.files) {
-        files.push_back(fileMember(outcome));
-    }
-    document.add("files", json::Value::array(std::move(files)));
+    document.add("files", arrayOf(findings.files, fileMember));
     document.add("passed", json::Value::boolean(findings.passed()));
     return document;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "serial_multiply_with_carry.h"
 #include "support/test_hooks.h"
 
 namespace {
@@ -106,8 +107,8 @@ TEST(JumpAhead, XoshirosJumpOf2To128IsThePublishedOne) {
     EXPECT_EQ(stepped(jumped(generator, ~Steps{0}), 1).state, reference);
 }
 
-// States that no seeding leaves: the fixed points, and carries larger than any step gives, which
-// the jump first steps onto a cycle.
+// States that no seeding leaves: the fixed points, and carries larger than any step gives, whose
+// integer the jump reduces like any other.
 TEST(JumpAhead, MarsagliasJumpFromStatesOffItsCycles) {
     auto generator = seeded<generators::MultiplyWithCarry>(4);
     const std::vector<generators::MultiplyWithCarry::Words> states = {
@@ -121,6 +122,21 @@ TEST(JumpAhead, MarsagliasJumpFromStatesOffItsCycles) {
         generator.x = state;
         for (const std::uint64_t steps : countsToStep) {
             EXPECT_EQ(jumped(generator, steps).x, stepped(generator, steps).x) << steps;
+        }
+    }
+}
+
+// Counts up to the largest, 2^128 - 1, from the states at the edges of the words' ranges, the
+// fixed points and the carries off the cycles among them.
+TEST(JumpAhead, MarsagliasJumpsBeyond64BitsFromEveryKindOfStateAreOneOfTheirSum) {
+    const Steps distances[] = {Steps{1} << 64, (Steps{1} << 82) + 12345, ~Steps{0} - 7};
+    auto generator = seeded<generators::MultiplyWithCarry>(4);
+    for (const testsupport::MwcWords& start : testsupport::multiplyWithCarryStates()) {
+        generator.x = start;
+        for (const Steps first : distances) {
+            EXPECT_EQ(jumped(jumped(generator, first), 7).x, jumped(generator, first + 7).x)
+                << "from " << start[0] << "/" << start[4] << ", " << static_cast<double>(first)
+                << " + 7 steps";
         }
     }
 }
