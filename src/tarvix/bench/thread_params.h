@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "generators/generator_library.h"
 #include "platform/memory.h"
 #include "platform/threads.h"
 #include "tarvix/common/interval.h"
@@ -58,6 +59,9 @@ struct ThreadParams {
     // generator that has a recorded state.
     bool recordStartState = false;
     std::vector<std::uint64_t> startState;
+    // The library whose generator the worker makes, for a generator of the user's own; null for
+    // the catalogue's classes, which make themselves.
+    const generators::GeneratorLibrary* library = nullptr;
 };
 
 }  // namespace tarvix

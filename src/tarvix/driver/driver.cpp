@@ -122,6 +122,11 @@ int runProgram(int argc, char** argv) {
     // The parser reorders argv; the result files record the words as given.
     const std::vector<std::string> commandLine(argv, argv + argc);
     const CallPlan plan = planCall(readCommandLine(argc, argv), commandLine);
+    if (!plan.libraryRuns.empty()) {
+        // A library's code runs in the program from here on; its faults end the call as an
+        // interruption does.
+        platform::handleCrashes();
+    }
     guardAgainstStuckInstruction(plan);
     ResultRecorder recorder(plan);
     noteNamedRunsLeftOut(plan);

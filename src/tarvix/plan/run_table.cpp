@@ -1,10 +1,10 @@
 #include "tarvix/plan/run_table.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "generators/catalogue.h"
 #include "generators/hardware_seed_support.h"
+#include "generators/loaded_generator.h"
 #include "tarvix/bench/benchmark_run.h"
 #include "tarvix/bench/pass_sample.h"
 
@@ -40,9 +40,14 @@ constexpr platform::LPTHREAD_START_ROUTINE workerOf() {
     }
 }
 
+template <typename G>
+constexpr RunRow rowOf(const generators::CatalogueEntry& entry) {
+    return RunRow{entry, measureOf<G>(), sampleOf<G>(), workerOf<G>()};
+}
+
 constexpr auto table =
     generators::describeCatalogue([]<typename G>(const generators::Listed<G>& listed) {
-        return RunRow{listed.entry, measureOf<G>(), sampleOf<G>(), workerOf<G>()};
+        return rowOf<G>(listed.entry);
     });
 
 bool instructionUsable(Instruction instruction, const RunConditions& conditions) {
@@ -69,17 +74,25 @@ bool takesPlace(const RunRow& row, const RunConditions& conditions) {
            instructionUsable(row.instruction, conditions);
 }
 
-bool sameNameInAnyCase(std::string_view name, std::string_view candidate) {
-    return std::ranges::equal(name, candidate, [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) ==
-               std::tolower(static_cast<unsigned char>(b));
-    });
-}
-
 }  // namespace
 
 std::span<const RunRow> runTable() {
     return table;
+}
+
+RunRow libraryRow(const generators::GeneratorLibrary& library) {
+    using generators::LoadedGenerator;
+    const generators::CatalogueEntry& entry = library.entry();
+    switch (entry.valueBytes) {
+        case 1:
+            return rowOf<LoadedGenerator<std::uint8_t>>(entry);
+        case 2:
+            return rowOf<LoadedGenerator<std::uint16_t>>(entry);
+        case 4:
+            return rowOf<LoadedGenerator<std::uint32_t>>(entry);
+        default:  // 8: a library of any other width is refused when it is loaded
+            return rowOf<LoadedGenerator<std::uint64_t>>(entry);
+    }
 }
 
 RunConditions conditionsOnThisProcessor(generators::VendorCheck check, bool moreGenerators) {
@@ -93,7 +106,7 @@ RunConditions conditionsOnThisProcessor(generators::VendorCheck check, bool more
 
 const RunRow* rowNamed(std::string_view name) {
     const auto found = std::ranges::find_if(
-        table, [name](const RunRow& row) { return sameNameInAnyCase(name, row.name); });
+        table, [name](const RunRow& row) { return generators::sameNameInAnyCase(name, row.name); });
     return found != table.end() ? &*found : nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "generators/generator_library.h"
 #include "platform/utf8.h"
 #include "tarvix/common/byte_counts.h"
 #include "tarvix/common/json_strings.h"
@@ -175,6 +176,17 @@ void writeFile(JsonText& json, const generators::CatalogueEntry& generator) {
     }
 }
 
+// For a generator of the user's own, its library: the path as given, the generator's name that
+// the library gave and the hash of the file, by which tarvix-verify knows it again.
+void writeLibrary(JsonText& json, const generators::CatalogueEntry& generator) {
+    if (generator.library == nullptr) {
+        return;
+    }
+    json.value("library", generator.library->path());
+    json.value("library_generator", generator.name);
+    json.value("library_sha256", generator.library->sha256());
+}
+
 // Where each worker's stream began (generators/recorded_state.h), when the format asks for it
 // and the run's generator recorded it; nothing otherwise.
 void writeWorkerStarts(JsonText& json, const RunResult& run, const ResultFormat& format) {
@@ -249,6 +261,7 @@ void writeBenchmarks(JsonText& json, const MeasurementRecord& record, const Resu
         json.value("num_cpus_allowed", static_cast<std::int64_t>(run.allowedProcessors));
         writePinnedCpus(json, run.pinnedProcessors);
         writeFile(json, run.generator);
+        writeLibrary(json, run.generator);
         writeWorkerStarts(json, run, format);
         json.endObject();
     }
