@@ -130,6 +130,20 @@ bool instructionReported(Instruction instruction) {
     return true;
 }
 
+std::string whyLeftOut(const LeftOutRun& run, std::string_view program) {
+    if (!run.row->built()) {
+        return "dieses " + std::string(program) + " ist " + std::string(run.row->notBuiltReason) +
+               ".";
+    }
+    const std::string instruction = run.row->instruction == Instruction::hardwareSeed
+                                        ? "den Seed-Befehl"
+                                        : "den Zufallszahlenbefehl";
+    return run.instructionReported ? instruction + " nutzt " + std::string(program) +
+                                         " nur auf Prozessoren von Intel, außer mit "
+                                         "--skip-vendor-check."
+                                   : "dieser Prozessor meldet " + instruction + " nicht.";
+}
+
 std::vector<const RunRow*> runsTakingPlace(const RunConditions& conditions) {
     std::vector<const RunRow*> runs;
     for (const RunRow& candidate : table) {
