@@ -1,8 +1,8 @@
 #include "tarvix-stream/command_line.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "tarvix/common/byte_counts.h"
 #include "tarvix/plan/run_table.h"
 
 namespace stream {
@@ -10,19 +10,6 @@ namespace {
 
 constexpr std::string_view bytesOption = "--bytes";
 constexpr std::string_view stateOption = "--state";
-
-// A byte count: decimal digits only, within 64 bits.
-std::optional<std::uint64_t> byteCount(std::string_view text) {
-    std::uint64_t count = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, count);
-    if (text.empty() ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-        error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return count;
-}
 
 // The value of an option that takes one, as --option VALUE or --option=VALUE; none where
 // `argument` is not that option. Moves `i` past a separate value.
@@ -90,7 +77,7 @@ std::variant<CommandLine, CommandLineError> readCommandLine(
             if (auto* error = std::get_if<CommandLineError>(&bytes)) {
                 return *error;
             }
-            line.bytes = byteCount(std::get<std::string>(bytes));
+            line.bytes = tarvix::byteCountOf(std::get<std::string>(bytes));
             if (!line.bytes) {
                 return CommandLineError{"option '--bytes' requires a number of bytes, not '" +
                                         std::get<std::string>(bytes) + "'"};

@@ -77,9 +77,7 @@ Stop stateRefused(const tarvix::RunRow& row) {
         return Stop{"FEHLER: " + std::string(row.label) +
                     " zeichnet keinen Zustand auf; --state gilt nur für " + runsWithStates() + "."};
     }
-    return Stop{"FEHLER: --state ist kein Zustand von " + std::string(row.label) + " (" +
-                std::to_string(row.recordedStateWords) +
-                " hexadezimale Wörter, durch Kommas getrennt)."};
+    return Stop{tarvix::stateRefusalLine(row.label, row.recordedStateWords)};
 }
 
 std::unique_ptr<ByteSource> sourceOf(const tarvix::RunRow& row,

@@ -50,4 +50,9 @@ std::optional<std::vector<std::uint64_t>> stateOf(std::string_view text) {
     }
 }
 
+std::string stateRefusalLine(std::string_view label, std::size_t words) {
+    return "FEHLER: --state ist kein Zustand von " + std::string(label) + " (" +
+           std::to_string(words) + " hexadezimale Wörter, durch Kommas getrennt).";
+}
+
 }  // namespace tarvix

@@ -5,6 +5,7 @@
 // the others.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -26,5 +27,9 @@ std::string stateText(std::span<const std::uint64_t> words);
 
 // The words of such a text; none when a word is not one (an empty text included).
 std::optional<std::vector<std::uint64_t>> stateOf(std::string_view text);
+
+// The German line that refuses a --state that is no state of the generator `label`, whose state
+// has `words` words.
+std::string stateRefusalLine(std::string_view label, std::size_t words);
 
 }  // namespace tarvix

@@ -1,7 +1,6 @@
 #include "tarvix/plan/run_table.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "generators/catalogue.h"
 #include "generators/hardware_seed_support.h"
@@ -69,13 +68,6 @@ bool takesPlace(const RunRow& row, const RunConditions& conditions) {
            instructionUsable(row.instruction, conditions);
 }
 
-bool sameNameInAnyCase(std::string_view name, std::string_view candidate) {
-    return std::ranges::equal(name, candidate, [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) ==
-               std::tolower(static_cast<unsigned char>(b));
-    });
-}
-
 }  // namespace
 
 std::span<const RunRow> runTable() {
@@ -92,9 +84,10 @@ RunConditions conditionsOnThisProcessor(generators::VendorCheck check, bool more
 }
 
 const RunRow* rowNamed(std::string_view name) {
-    const auto found = std::ranges::find_if(
-        table, [name](const RunRow& row) { return sameNameInAnyCase(name, row.name); });
-    return found != table.end() ? &*found : nullptr;
+    // The table is the catalogue's walk: a row stands where its entry does.
+    const generators::CatalogueEntry* entry = generators::entryNamed(name);
+    return entry != nullptr ? &table[static_cast<std::size_t>(entry - generators::catalogue.data())]
+                            : nullptr;
 }
 
 std::string runNames() {
