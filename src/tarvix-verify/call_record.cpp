@@ -1,13 +1,13 @@
 #include "tarvix-verify/call_record.h"
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
 
 #include "generators/catalogue.h"
 #include "tarvix-verify/json_value.h"
 #include "tarvix-verify/printable.h"
 #include "tarvix/common/byte_counts.h"
+#include "tarvix/common/state_words.h"
 
 namespace verify {
 namespace {
@@ -79,13 +79,9 @@ const std::vector<json::Value>& elements(const json::Value& object, std::string_
 
 // A word of a start state: 1 to 16 hexadecimal digits.
 std::uint64_t stateWord(const json::Value& value, const std::string& where) {
-    const std::string* digits = value.asString();
-    std::uint64_t word = 0;
-    if (digits != nullptr && !digits->empty() && digits->size() <= 16) {
-        const char* end = digits->data() + digits->size();
-        const auto [stop, error] = std::from_chars(digits->data(), end, word, 16);
-        if (error == std::errc() && stop == end) {
-            return word;
+    if (const std::string* digits = value.asString()) {
+        if (const auto word = tarvix::stateWordOf(*digits)) {
+            return *word;
         }
     }
     refuse("\"" + where + "\" enthält ein Wort, das keine Hexadezimalzahl von 64 Bit ist");

@@ -82,13 +82,9 @@ class Regenerated final : public ExpectedStream {
         bytes = bytes.subspan(taken);
     }
 
-    // The values as the worker's fill pass made them, from a copy of the generator on the stack:
-    // this one lives on the heap, where one get per value would store and load its state for
-    // every value.
+    // The values as the worker's fill pass made them; this generator lives on the heap.
     void fill(Value* values, std::size_t count) {
-        G drawing = generator_;
-        generators::fillValuesFrom(drawing, values, static_cast<std::int64_t>(count));
-        generator_ = drawing;
+        generators::fillValuesFromKept(generator_, values, static_cast<std::int64_t>(count));
     }
 
     G generator_;

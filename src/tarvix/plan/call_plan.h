@@ -16,13 +16,6 @@
 
 namespace tarvix {
 
-// A named run that does not take place: the build does not hold its generator, or the processor
-// does not report its instruction, or it does and the vendor rule forbids its use.
-struct LeftOutRun {
-    const RunRow* row = nullptr;
-    bool instructionReported = false;
-};
-
 // The result files of a call and what goes into them. An option about the result files lands
 // here, in planCall, and the recorder hands this to the documents' writers, which read it.
 struct ResultFormat {

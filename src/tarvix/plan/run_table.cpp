@@ -45,10 +45,8 @@ constexpr RunRow rowOf(const generators::CatalogueEntry& entry) {
     return RunRow{entry, measureOf<G>(), sampleOf<G>(), workerOf<G>()};
 }
 
-constexpr auto table =
-    generators::describeCatalogue([]<typename G>(const generators::Listed<G>& listed) {
-        return rowOf<G>(listed.entry);
-    });
+constexpr auto table = generators::describeCatalogue(
+    []<typename G>(const generators::Listed<G>& listed) { return rowOf<G>(listed.entry); });
 
 bool instructionUsable(Instruction instruction, const RunConditions& conditions) {
     switch (instruction) {
@@ -105,9 +103,10 @@ RunConditions conditionsOnThisProcessor(generators::VendorCheck check, bool more
 }
 
 const RunRow* rowNamed(std::string_view name) {
-    const auto found = std::ranges::find_if(
-        table, [name](const RunRow& row) { return generators::sameNameInAnyCase(name, row.name); });
-    return found != table.end() ? &*found : nullptr;
+    // The table is the catalogue's walk: a row stands where its entry does.
+    const generators::CatalogueEntry* entry = generators::entryNamed(name);
+    return entry != nullptr ? &table[static_cast<std::size_t>(entry - generators::catalogue.data())]
+                            : nullptr;
 }
 
 std::string runNames() {
@@ -141,6 +140,20 @@ bool instructionReported(Instruction instruction) {
             break;
     }
     return true;
+}
+
+std::string whyLeftOut(const LeftOutRun& run, std::string_view program) {
+    if (!run.row->built()) {
+        return "dieses " + std::string(program) + " ist " + std::string(run.row->notBuiltReason) +
+               ".";
+    }
+    const std::string instruction = run.row->instruction == Instruction::hardwareSeed
+                                        ? "den Seed-Befehl"
+                                        : "den Zufallszahlenbefehl";
+    return run.instructionReported ? instruction + " nutzt " + std::string(program) +
+                                         " nur auf Prozessoren von Intel, außer mit "
+                                         "--skip-vendor-check."
+                                   : "dieser Prozessor meldet " + instruction + " nicht.";
 }
 
 std::vector<const RunRow*> runsTakingPlace(const RunConditions& conditions) {

@@ -83,6 +83,17 @@ RunConditions conditionsOnThisProcessor(generators::VendorCheck check, bool more
 // Whether CPUID reports `instruction`, whatever the vendor; true for none.
 bool instructionReported(Instruction instruction);
 
+// A named run that does not take place: the build does not hold its generator, or the processor
+// does not report its instruction, or it does and the vendor rule forbids its use.
+struct LeftOutRun {
+    const RunRow* row = nullptr;
+    bool instructionReported = false;
+};
+
+// Why `run` does not take place, as the German sentence that follows "findet nicht statt: ";
+// `program` is the program that says it ("dieses tarvix ist ohne libsodium gebaut.").
+std::string whyLeftOut(const LeftOutRun& run, std::string_view program);
+
 // The rows that take place under `conditions`, in table order: never one that the build does not
 // hold.
 std::vector<const RunRow*> runsTakingPlace(const RunConditions& conditions);

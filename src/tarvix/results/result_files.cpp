@@ -1,6 +1,5 @@
 #include "tarvix/results/result_files.h"
 
-#include <cstdio>
 #include <iomanip>
 #include <map>
 #include <sstream>
@@ -10,6 +9,7 @@
 #include "tarvix/common/byte_counts.h"
 #include "tarvix/common/json_strings.h"
 #include "tarvix/common/json_text.h"
+#include "tarvix/common/state_words.h"
 #include "tarvix/results/weak_figures.h"
 
 namespace tarvix {
@@ -146,13 +146,6 @@ void writePinnedCpus(JsonText& json, const std::vector<std::int32_t>& processors
     json.endArray();
 }
 
-// A state word as lower-case hexadecimal: exact whatever type a reader gives its numbers.
-std::string hexWord(std::uint64_t word) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(word));
-    return text;
-}
-
 // The instruction beyond the baseline that the run's generator executes, for tools that tell the
 // processor's generators from the others.
 std::string_view instructionName(generators::Instruction instruction) {
@@ -203,7 +196,8 @@ void writeWorkerStarts(JsonText& json, const RunResult& run, const ResultFormat&
         }
         json.beginArray("start_state");
         for (const std::uint64_t word : start.state) {
-            json.value("", hexWord(word));
+            // Hexadecimal text: exact whatever type a reader gives its numbers.
+            json.value("", stateWordText(word));
         }
         json.endArray();
         json.endObject();
