@@ -18,8 +18,7 @@ namespace {
 constexpr std::size_t longestName = 32;
 
 // Names that Windows gives its devices in every directory: "con.dat" would be the console.
-constexpr std::array<std::string_view, 6> deviceNames = {"con", "prn", "aux", "nul", "com",
-                                                         "lpt"};
+constexpr std::array<std::string_view, 6> deviceNames = {"con", "prn", "aux", "nul", "com", "lpt"};
 
 // Text of the library's or the loader's making, for a line: valid UTF-8, every control
 // character a "?", so that it cannot end or rewrite the line.
@@ -31,8 +30,8 @@ std::string readable(std::string_view text) {
 }
 
 [[noreturn]] void refuse(const std::string& path, const std::string& reason) {
-    throw LibraryRefused("FEHLER: Die Bibliothek " + path + " ist kein Generator für tarvix: " +
-                         reason + ".");
+    throw LibraryRefused("FEHLER: Die Bibliothek " + path +
+                         " ist kein Generator für tarvix: " + reason + ".");
 }
 
 bool isPlainNameCharacter(char c) {
@@ -55,9 +54,10 @@ std::string plainName(const std::string& path, const char* given) {
         refuse(path, "ihr Generator hat keinen Namen");
     }
     const std::string_view name(given, strnlen(given, longestName + 1));
-    const std::string shown = "\"" + readable(name.substr(0, longestName)) +
-                              (name.size() > longestName ? "...\"" : "\"");
-    if (name.empty() || name.size() > longestName || !std::isalnum(static_cast<unsigned char>(name[0])) ||
+    const std::string shown =
+        "\"" + readable(name.substr(0, longestName)) + (name.size() > longestName ? "...\"" : "\"");
+    if (name.empty() || name.size() > longestName ||
+        !std::isalnum(static_cast<unsigned char>(name[0])) ||
         !std::ranges::all_of(name, isPlainNameCharacter)) {
         refuse(path, "ihr Generator heißt " + shown +
                          ", das ist kein einfacher Name (1 bis 32 Zeichen aus a-z, A-Z, 0-9, _ "
@@ -69,8 +69,8 @@ std::string plainName(const std::string& path, const char* given) {
     const std::string fileName = std::string(name) + ".dat";
     for (const CatalogueEntry& run : catalogue) {
         if (sameNameInAnyCase(name, run.name) || sameNameInAnyCase(fileName, run.fileName)) {
-            refuse(path, "ihr Generator heißt " + shown + " wie der Lauf " +
-                             std::string(run.name) + " von tarvix");
+            refuse(path, "ihr Generator heißt " + shown + " wie der Lauf " + std::string(run.name) +
+                             " von tarvix");
         }
     }
     return std::string(name);
@@ -94,8 +94,10 @@ std::string faultOf(const tarvix_generator_description& description) {
             return std::string("ihre Beschreibung nennt keine Funktion ") + name;
         }
     }
-    const bool stateFunctions = description.get_state != nullptr && description.set_state != nullptr;
-    const bool noStateFunction = description.get_state == nullptr && description.set_state == nullptr;
+    const bool stateFunctions =
+        description.get_state != nullptr && description.set_state != nullptr;
+    const bool noStateFunction =
+        description.get_state == nullptr && description.set_state == nullptr;
     if (description.state_words > TARVIX_GENERATOR_MOST_STATE_WORDS) {
         return "ihr Zustand hat " + std::to_string(description.state_words) +
                " Wörter, tarvix zeichnet bis zu " +
@@ -196,7 +198,8 @@ class Trial {
             }
             result.bytes.insert(result.bytes.end(), marked, marked + bytes);
         }
-        if (std::ranges::all_of(result.bytes, [](std::uint8_t byte) { return byte == untouched; })) {
+        if (std::ranges::all_of(result.bytes,
+                                [](std::uint8_t byte) { return byte == untouched; })) {
             result.fault = "fill schreibt keinen der verlangten Werte";
         }
         return result;
@@ -208,17 +211,25 @@ class Trial {
 
 }  // namespace
 
-std::unique_ptr<const GeneratorLibrary> GeneratorLibrary::load(const std::string& path) {
+std::unique_ptr<const GeneratorLibrary> GeneratorLibrary::load(const std::string& path,
+                                                               const HashCheck& check) {
     Sha256 hash;
+    std::string sha256;
     auto loaded = platform::SharedLibrary::load(
-        path, [&hash](std::span<const std::uint8_t> bytes) { hash.add(bytes); });
+        path, [&hash](std::span<const std::uint8_t> bytes) { hash.add(bytes); },
+        [&] {
+            sha256 = hexDigest(hash.finish());
+            if (check) {
+                check(sha256);
+            }
+        });
     if (const auto* reason = std::get_if<std::string>(&loaded)) {
-        throw LibraryRefused("FEHLER: Die Bibliothek " + path + " lässt sich nicht laden: " +
-                             readable(*reason) + ".");
+        throw LibraryRefused("FEHLER: Die Bibliothek " + path +
+                             " lässt sich nicht laden: " + readable(*reason) + ".");
     }
     auto library = std::move(std::get<std::unique_ptr<platform::SharedLibrary>>(loaded));
-    const auto entry =
-        reinterpret_cast<tarvix_generator_entry_function>(library->function(TARVIX_GENERATOR_ENTRY_NAME));
+    const auto entry = reinterpret_cast<tarvix_generator_entry_function>(
+        library->function(TARVIX_GENERATOR_ENTRY_NAME));
     if (entry == nullptr) {
         refuse(path, "ihr fehlt die Funktion " TARVIX_GENERATOR_ENTRY_NAME);
     }
@@ -236,7 +247,7 @@ std::unique_ptr<const GeneratorLibrary> GeneratorLibrary::load(const std::string
         refuse(path, fault);
     }
     std::unique_ptr<const GeneratorLibrary> checked(
-        new GeneratorLibrary(path, hexDigest(hash.finish()), std::move(library), *description));
+        new GeneratorLibrary(path, sha256, std::move(library), *description));
     if (const std::string fault = Trial(*checked).fault(); !fault.empty()) {
         refuse(path, fault);
     }

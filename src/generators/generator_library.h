@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -34,9 +35,14 @@ class LibraryRefused : public std::runtime_error {
 
 class GeneratorLibrary {
   public:
-    // The library of the file `path`, as the user gave it, checked and tried. Throws
-    // LibraryRefused.
-    static std::unique_ptr<const GeneratorLibrary> load(const std::string& path);
+    // Takes the SHA-256 of the file's bytes, in lower-case hexadecimal, before anything of it is
+    // loaded, and throws LibraryRefused for a file that may not be loaded.
+    using HashCheck = std::function<void(const std::string& sha256)>;
+
+    // The library of the file `path`, as the user gave it, checked and tried; with `check`, only
+    // once its hash passed. Throws LibraryRefused.
+    static std::unique_ptr<const GeneratorLibrary> load(const std::string& path,
+                                                        const HashCheck& check = {});
 
     GeneratorLibrary(const GeneratorLibrary&) = delete;
     GeneratorLibrary& operator=(const GeneratorLibrary&) = delete;

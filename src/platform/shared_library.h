@@ -24,12 +24,16 @@ class SharedLibrary {
     using Function = void (*)();
     // Takes the file's bytes in order, each piece once.
     using ByteReader = std::function<void(std::span<const std::uint8_t> bytes)>;
+    // Called once every byte was read and before the library is loaded; what it throws ends the
+    // load with nothing of the library run.
+    using LoadGate = std::function<void()>;
 
-    // Reads every byte of the file `path` (UTF-8) into `reader`, then loads the library from it.
+    // Reads every byte of the file `path` (UTF-8) into `reader`, passes `gate` (where given),
+    // then loads the library from it.
     // Either the library or the system's reason, in a few words, why the file could not be
     // read or loaded ("No such file or directory", "keine reguläre Datei", the loader's line).
     static std::variant<std::unique_ptr<SharedLibrary>, std::string> load(
-        const std::string& path, const ByteReader& reader);
+        const std::string& path, const ByteReader& reader, const LoadGate& gate = {});
 
     SharedLibrary(const SharedLibrary&) = delete;
     SharedLibrary& operator=(const SharedLibrary&) = delete;

@@ -46,7 +46,7 @@ std::string readAll(int file, const SharedLibrary::ByteReader& reader) {
 }  // namespace
 
 std::variant<std::unique_ptr<SharedLibrary>, std::string> SharedLibrary::load(
-    const std::string& path, const ByteReader& reader) {
+    const std::string& path, const ByteReader& reader, const LoadGate& gate) {
     // Without blocking, so that a FIFO in the library's place is refused instead of waited for.
     const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (descriptor < 0) {
@@ -62,6 +62,9 @@ std::variant<std::unique_ptr<SharedLibrary>, std::string> SharedLibrary::load(
     }
     if (std::string failure = readAll(file.descriptor(), reader); !failure.empty()) {
         return failure;
+    }
+    if (gate) {
+        gate();
     }
     // The descriptor's own name in /proc leads to the file read, not to whatever the path leads to
     // by now. RTLD_NOW binds every symbol at once; RTLD_LOCAL keeps the library's symbols from

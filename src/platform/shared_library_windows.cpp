@@ -64,7 +64,7 @@ std::wstring fullName(const std::wstring& name) {
 }  // namespace
 
 std::variant<std::unique_ptr<SharedLibrary>, std::string> SharedLibrary::load(
-    const std::string& path, const ByteReader& reader) {
+    const std::string& path, const ByteReader& reader, const LoadGate& gate) {
     const auto wide = wideText(path);
     if (!wide || wide->empty()) {
         return std::string("kein gültiger Dateiname");
@@ -81,6 +81,9 @@ std::variant<std::unique_ptr<SharedLibrary>, std::string> SharedLibrary::load(
     }
     if (std::string failure = readAll(file.handle(), reader); !failure.empty()) {
         return failure;
+    }
+    if (gate) {
+        gate();
     }
     // No message box for a library that the system cannot load: the reason goes to the caller.
     DWORD previousMode = 0;

@@ -119,6 +119,17 @@ std::variant<CommandLine, CommandLineError> readCommandLine(
             line.request = CommandLine::Request::help;
         } else if (argument == versionOption) {
             line.request = CommandLine::Request::version;
+        } else if (option == libraryOption) {
+            if (option.size() < argument.size()) {
+                line.libraryFiles.push_back(argument.substr(option.size() + 1));
+            } else if (i + 1 == arguments.size()) {
+                return CommandLineError{"option '" + option + "' requires an argument"};
+            } else {
+                line.libraryFiles.push_back(arguments[++i]);
+            }
+            if (line.libraryFiles.back().empty()) {
+                return CommandLineError{"option '--library' requires a file name"};
+            }
         } else if (std::optional<std::string>* value = values.of(option)) {
             if (option.size() < argument.size()) {
                 *value = argument.substr(option.size() + 1);
@@ -143,6 +154,10 @@ std::variant<CommandLine, CommandLineError> readCommandLine(
         return line;
     }
     if (auto* request = std::get_if<StreamRequest>(&stream)) {
+        // A stream names no library by its hash, and a library is loaded only by one.
+        if (!line.libraryFiles.empty()) {
+            return CommandLineError{"option '--library' does not belong to '--stream'"};
+        }
         if (operands.size() != 1) {
             return operands.empty() ? CommandLineError{"missing stream file"}
                                     : CommandLineError{"too many arguments: '" + operands[1] + "'"};
@@ -169,6 +184,7 @@ std::variant<CommandLine, CommandLineError> readCommandLine(
 
 std::string helpText() {
     return "Aufruf: tarvix-verify [--json DATEI] ERGEBNISDATEI [VERZEICHNIS]\n"
+           "       tarvix-verify [--json DATEI] --library DATEI ERGEBNISDATEI [VERZEICHNIS]\n"
            "       tarvix-verify [--json DATEI] --stream LAUF --state WÖRTER [--bytes N] DATEI\n"
            "       tarvix-verify --help | --version\n"
            "\n"
@@ -186,6 +202,9 @@ std::string helpText() {
            "Mit --stream prüft es ebenso DATEI, einen Strom von tarvix-stream: jedes Byte wie\n"
            "der Strom von LAUF aus dem Startzustand WÖRTER, den tarvix-stream nannte, und mit\n"
            "--bytes genau N Bytes lang.\n"
+           "Mit --library erzeugt es auch die Ströme eines eigenen Generators neu, dessen\n"
+           "Bibliothek DATEI ist: geladen nur, wenn ERGEBNISDATEI ihren SHA-256 und den Namen\n"
+           "ihres Generators nennt.\n"
            "Eine Zeile je Datei; Exit-Code 0, wenn alle bestehen, 1 sonst, 2 bei falschem\n"
            "Aufruf.\n"
            "\n"
@@ -194,6 +213,8 @@ std::string helpText() {
            "  --stream LAUF    DATEI als Strom von tarvix-stream LAUF prüfen\n"
            "  --state WÖRTER   dessen Startzustand, wie tarvix-stream ihn nannte\n"
            "  --bytes N        die Bytes, die der Strom schreiben sollte\n"
+           "  --library DATEI  die Bibliothek eines eigenen Generators, den die\n"
+           "                   Ergebnisdatei mit ihrem SHA-256 nennt (nur dann geladen)\n"
            "  --help, -h       diese Hilfe\n"
            "  --version        Name und Version\n";
 }

@@ -1,5 +1,6 @@
 // tarvix-verify's command line: [--json FILE] RESULTS.json [DIRECTORY], or for a stream of
-// tarvix-stream [--json FILE] --stream RUN --state WORDS [--bytes N] FILE; --help, --version.
+// tarvix-stream [--json FILE] --stream RUN --state WORDS [--bytes N] FILE; --library FILE with
+// either; --help, --version.
 #pragma once
 
 #include <array>
@@ -21,8 +22,11 @@ inline constexpr std::string_view versionOption = "--version";
 inline constexpr std::string_view streamOption = "--stream";
 inline constexpr std::string_view stateOption = "--state";
 inline constexpr std::string_view bytesOption = "--bytes";
-inline constexpr std::array<std::string_view, 7> options = {
-    jsonOption, helpOption, shortHelpOption, versionOption, streamOption, stateOption, bytesOption};
+// A generator of the user's own that the result file names: the library, given again.
+inline constexpr std::string_view libraryOption = "--library";
+inline constexpr std::array<std::string_view, 8> options = {
+    jsonOption,   helpOption,  shortHelpOption, versionOption,
+    streamOption, stateOption, bytesOption,     libraryOption};
 
 // What --stream asks for: the file of a stream compared with the stream from its state.
 struct StreamRequest {
@@ -44,6 +48,8 @@ struct CommandLine {
     std::optional<std::string> jsonFile;
     // Set: a stream file is checked instead of a call's files.
     std::optional<StreamRequest> stream;
+    // The files of every --library, in the order given: the only libraries the program loads.
+    std::vector<std::string> libraryFiles;
 };
 
 // A command line that asks for nothing the program does, with the parser's English line.

@@ -8,13 +8,16 @@
 
 #include "generators/bulk_fill.h"
 #include "generators/catalogue.h"
+#include "generators/loaded_generator.h"
 #include "generators/recorded_state.h"
 #include "tarvix/common/byte_counts.h"
 
 namespace verify {
 namespace {
 
-template <generators::RecordsItsState G>
+// G is made from `made`: nothing for a class of the catalogue, which seeds itself, the library
+// and a seed for a generator of the user's own; the state then replaces the seed's.
+template <generators::ShowsItsState G>
 class Regenerated final : public ExpectedStream {
   public:
     using Value = typename G::ValueType;
@@ -22,7 +25,9 @@ class Regenerated final : public ExpectedStream {
     static constexpr std::size_t batch =
         static_cast<std::size_t>(tarvix::bytesPerMByte) / sizeof(Value);
 
-    explicit Regenerated(std::span<const std::uint64_t> state) {
+    template <typename... Made>
+    explicit Regenerated(std::span<const std::uint64_t> state, const Made&... made)
+        : generator_(made...) {
         if (!generator_.restoreStateWords(state)) {
             throw StateError("kein Zustand des Generators");
         }
@@ -101,21 +106,21 @@ struct StreamMaker {
     double (*rate)(std::span<const std::uint64_t> state) = nullptr;
 };
 
-template <typename G>
+template <typename G, typename... Made>
 std::unique_ptr<ExpectedStream> made(std::span<const std::uint64_t> state,
                                      generators::Steps skippedValues,
-                                     std::atomic<std::uint64_t>* drawn) {
-    auto stream = std::make_unique<Regenerated<G>>(state);
+                                     std::atomic<std::uint64_t>* drawn, const Made&... madeFrom) {
+    auto stream = std::make_unique<Regenerated<G>>(state, madeFrom...);
     stream->skip(skippedValues, drawn);
     return stream;
 }
 
 // The faster of two stretches of 16 MiB: the first pays for the memory the drawing takes and for
 // the processor's warming up, which made it half as fast as the drawing goes on.
-template <typename G>
-double rateOf(std::span<const std::uint64_t> state) {
+template <typename G, typename... Made>
+double rateOf(std::span<const std::uint64_t> state, const Made&... made) {
     constexpr std::size_t bytes = 16 * tarvix::bytesPerMByte;
-    Regenerated<G> stream(state);
+    Regenerated<G> stream(state, made...);
     double fastest = 0;
     for (int stretch = 0; stretch < 2; ++stretch) {
         const auto start = std::chrono::steady_clock::now();
@@ -148,21 +153,55 @@ const StreamMaker& makerFor(const generators::CatalogueEntry& generator) {
     return *maker;
 }
 
+// The seed that a library's generator is made from before it takes the recorded state: any
+// seed gives a working generator.
+constexpr std::uint64_t librarySeed = 1;
+
+// `use` called with the stream class of the generator of the user's own `generator`, whose
+// values are as wide as its library says, and the library.
+template <typename Use>
+auto withLibraryStream(const generators::CatalogueEntry& generator, const Use& use) {
+    if (!generator.recordsItsState()) {
+        throw StateError("kein Generator mit aufgezeichnetem Zustand");
+    }
+    const generators::GeneratorLibrary& library = *generator.library;
+    switch (generator.valueBytes) {
+        case 1:
+            return use.template operator()<generators::LoadedGenerator<std::uint8_t>>(library);
+        case 2:
+            return use.template operator()<generators::LoadedGenerator<std::uint16_t>>(library);
+        case 4:
+            return use.template operator()<generators::LoadedGenerator<std::uint32_t>>(library);
+        default:  // 8: a library of any other width is refused when it is loaded
+            return use.template operator()<generators::LoadedGenerator<std::uint64_t>>(library);
+    }
+}
+
 }  // namespace
 
 bool jumpsAhead(const generators::CatalogueEntry& generator) {
-    return makerFor(generator).jumps;
+    return generator.library == nullptr && makerFor(generator).jumps;
 }
 
 std::unique_ptr<ExpectedStream> expectedStream(const generators::CatalogueEntry& generator,
                                                std::span<const std::uint64_t> state,
                                                generators::Steps skippedValues,
                                                std::atomic<std::uint64_t>* drawn) {
+    if (generator.library != nullptr) {
+        return withLibraryStream(generator, [&]<typename G>(const auto& library) {
+            return made<G>(state, skippedValues, drawn, library, librarySeed);
+        });
+    }
     return makerFor(generator).make(state, skippedValues, drawn);
 }
 
 double drawingRate(const generators::CatalogueEntry& generator,
                    std::span<const std::uint64_t> state) {
+    if (generator.library != nullptr) {
+        return withLibraryStream(generator, [&]<typename G>(const auto& library) {
+            return rateOf<G>(state, library, librarySeed);
+        });
+    }
     return makerFor(generator).rate(state);
 }
 

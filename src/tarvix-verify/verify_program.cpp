@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "generators/catalogue.h"
 #include "generators/generator_failure.h"
+#include "generators/generator_library.h"
 #include "tarvix-verify/call_record.h"
 #include "tarvix-verify/command_line.h"
 #include "tarvix-verify/expected_stream.h"
@@ -129,11 +131,63 @@ void checkFiles(Findings& findings, const std::vector<FilePlan>& plans, std::ost
     }
 }
 
+using LoadedLibraries = std::vector<std::unique_ptr<const generators::GeneratorLibrary>>;
+
+// The libraries of `files`, each loaded only once its bytes proved it one that the result file
+// names, by its SHA-256, and whose generator has the name recorded with that hash.
+LoadedLibraries librariesOfTheCall(const std::vector<std::string>& files,
+                                   const std::vector<RecordedLibrary>& recorded,
+                                   const std::string& resultsFile) {
+    LoadedLibraries libraries;
+    for (const std::string& file : files) {
+        const auto withHash = [&](const std::string& sha256) {
+            return std::ranges::find(recorded, sha256, &RecordedLibrary::sha256);
+        };
+        try {
+            libraries.push_back(
+                generators::GeneratorLibrary::load(file, [&](const std::string& sha256) {
+                    if (withHash(sha256) == recorded.end()) {
+                        throw generators::LibraryRefused(
+                            "FEHLER: Die Bibliothek " + printable(file) +
+                            " wird nicht geladen: " + printable(resultsFile) +
+                            " nennt keine Bibliothek mit ihrem SHA-256 " + sha256 + ".");
+                    }
+                }));
+        } catch (const generators::LibraryRefused& refused) {
+            throw Stop{refused.what()};
+        }
+        const std::string_view name = libraries.back()->entry().name;
+        const bool named = std::ranges::any_of(recorded, [&](const RecordedLibrary& library) {
+            return library.sha256 == libraries.back()->sha256() && library.generator == name;
+        });
+        if (!named) {
+            throw Stop{"FEHLER: " + libraries.back()->generatorDescription() +
+                       " ist nicht der Generator, den " + printable(resultsFile) +
+                       " mit ihrem SHA-256 nennt."};
+        }
+    }
+    return libraries;
+}
+
+std::vector<const generators::CatalogueEntry*> entriesOf(const LoadedLibraries& libraries) {
+    std::vector<const generators::CatalogueEntry*> entries;
+    for (const auto& library : libraries) {
+        entries.push_back(&library->entry());
+    }
+    return entries;
+}
+
 int verifyCall(const CommandLine& line, std::ostream& out, std::ostream& err, bool progress) {
     CallRecord record;
     std::vector<FilePlan> plans;
+    LoadedLibraries libraries;
     try {
-        record = readCallRecord(readResults(line.resultsFile));
+        const std::string text = readResults(line.resultsFile);
+        if (!line.libraryFiles.empty()) {
+            libraries =
+                librariesOfTheCall(line.libraryFiles, recordedLibraries(text), line.resultsFile);
+        }
+        record = readCallRecord(text, entriesOf(libraries));
         plans = planFiles(record);
     } catch (const RecordError& error) {
         throw Stop{"FEHLER: " + printable(line.resultsFile) + ": " + error.what() + "."};
