@@ -72,4 +72,21 @@ class LoadedGenerator final : public AbstractRandomNumberGenerator<T> {
     GeneratorInstance instance_;
 };
 
+// `use` called with the LoadedGenerator class of `library`'s width, as
+// use.template operator()<LoadedGenerator<T>>(): the one place where a library's width becomes
+// a value type.
+template <typename Use>
+decltype(auto) withLoadedGeneratorOf(const GeneratorLibrary& library, Use&& use) {
+    switch (library.entry().valueBytes) {
+        case 1:
+            return use.template operator()<LoadedGenerator<std::uint8_t>>();
+        case 2:
+            return use.template operator()<LoadedGenerator<std::uint16_t>>();
+        case 4:
+            return use.template operator()<LoadedGenerator<std::uint32_t>>();
+        default:  // 8: a library of any other width is refused when it is loaded
+            return use.template operator()<LoadedGenerator<std::uint64_t>>();
+    }
+}
+
 }  // namespace generators

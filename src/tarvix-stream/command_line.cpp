@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::string_view bytesOption = "--bytes";
 constexpr std::string_view stateOption = "--state";
+constexpr std::string_view libraryOption = "--library";
 
 // The value of an option that takes one, as --option VALUE or --option=VALUE; none where
 // `argument` is not that option. Moves `i` past a separate value.
@@ -88,11 +89,27 @@ std::variant<CommandLine, CommandLineError> readCommandLine(
                 return *error;
             }
             line.state = std::get<std::string>(state);
+        } else if (auto library = valueOf(libraryOption, arguments, i);
+                   !std::holds_alternative<std::monostate>(library)) {
+            if (auto* error = std::get_if<CommandLineError>(&library)) {
+                return *error;
+            }
+            line.library = std::get<std::string>(library);
+            if (line.library->empty()) {
+                return CommandLineError{"option '--library' requires a file name"};
+            }
         } else {
             return CommandLineError{"unrecognized option '" + argument + "'"};
         }
     }
     if (line.request != CommandLine::Request::stream) {
+        return line;
+    }
+    if (line.library) {
+        // The library's generator is the stream's: a run beside it would be a second one.
+        if (!operands.empty()) {
+            return CommandLineError{"too many arguments: '" + operands[0] + "'"};
+        }
         return line;
     }
     if (operands.empty()) {
@@ -107,6 +124,7 @@ std::variant<CommandLine, CommandLineError> readCommandLine(
 
 std::string usageText() {
     return "Aufruf: tarvix-stream LAUF [--bytes N] [--state WÖRTER] [--skip-vendor-check]\n"
+           "       tarvix-stream --library DATEI [--bytes N] [--state WÖRTER]\n"
            "       tarvix-stream --help | --version\n";
 }
 
@@ -126,6 +144,8 @@ std::string helpText() {
            "  --state WÖRTER       im Startzustand WÖRTER beginnen, den tarvix-stream in der\n"
            "                       Zeile \"Startzustand: --state ...\" nennt: derselbe Strom\n"
            "                       noch einmal, Byte für Byte\n"
+           "  --library DATEI      statt eines Laufs den eigenen Generator der Bibliothek DATEI\n"
+           "                       (wie tarvix --library)\n"
            "  --skip-vendor-check  die Hardware-Läufe auch auf Prozessoren anderer Hersteller\n"
            "                       als Intel, die den Befehl melden\n"
            "  --help, -h           diese Hilfe\n"

@@ -1,5 +1,6 @@
-// tarvix-stream's command line: RUN [--bytes N] [--state WORDS] [--skip-vendor-check], --help,
-// --version. Every option with a value also as --option=VALUE.
+// tarvix-stream's command line: RUN [--bytes N] [--state WORDS] [--skip-vendor-check], or
+// --library FILE in place of RUN; --help, --version. Every option with a value also as
+// --option=VALUE.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,8 @@ struct CommandLine {
     // The text of --state as given; the generator decides whether it is one of its states.
     std::optional<std::string> state;
     bool skipVendorCheck = false;
+    // The library of --library, whose generator is streamed instead of a run's; then no run.
+    std::optional<std::string> library;
 };
 
 // A command line that asks for nothing the program does, with the parser's English line.

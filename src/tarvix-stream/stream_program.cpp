@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "tarvix-stream/catalogue_sources.h"
 #include "tarvix-stream/command_line.h"
+#include "tarvix-stream/library_source.h"
 #include "tarvix-stream/stream_writer.h"
 #include "tarvix/common/state_words.h"
 #include "tarvix/common/version.h"
@@ -82,6 +83,10 @@ Stop stateRefused(const tarvix::RunRow& row) {
 
 std::unique_ptr<ByteSource> sourceOf(const tarvix::RunRow& row,
                                      const std::optional<std::string>& stateText) {
+    const auto made = [&](std::optional<std::span<const std::uint64_t>> state) {
+        return row.library != nullptr ? librarySource(*row.library, state)
+                                      : catalogueSource(row, state);
+    };
     std::optional<std::vector<std::uint64_t>> state;
     if (stateText) {
         state = tarvix::stateOf(*stateText);
@@ -90,8 +95,7 @@ std::unique_ptr<ByteSource> sourceOf(const tarvix::RunRow& row,
         }
     }
     try {
-        return state ? catalogueSource(row, std::span<const std::uint64_t>(*state))
-                     : catalogueSource(row);
+        return state ? made(std::span<const std::uint64_t>(*state)) : made(std::nullopt);
     } catch (const StateRefused&) {
         throw stateRefused(row);
     }
@@ -113,10 +117,33 @@ std::string startLine(const tarvix::RunRow& row, const StartState& start) {
            " zeichnet keinen Zustand auf; dieser Strom lässt sich nicht wiederholen.";
 }
 
+// The generator of the library of --library, loaded, checked and tried, as the run that tarvix
+// makes of it.
+struct LibraryRun {
+    std::unique_ptr<const generators::GeneratorLibrary> library;
+    tarvix::RunRow row;
+};
+
+LibraryRun libraryRunOf(const std::string& file) {
+    try {
+        LibraryRun run{generators::GeneratorLibrary::load(file), {}};
+        run.row = tarvix::libraryRow(*run.library);
+        return run;
+    } catch (const generators::LibraryRefused& refused) {
+        throw Stop{refused.what()};
+    }
+}
+
 int stream(const CommandLine& line, const StreamOutput& output, std::ostream& err) {
-    const tarvix::RunRow& row = runNamed(line.run);
-    refuseUnlessItRunsHere(row, line.skipVendorCheck ? generators::VendorCheck::skipped
-                                                     : generators::VendorCheck::required);
+    std::optional<LibraryRun> libraryRun;
+    if (line.library) {
+        libraryRun = libraryRunOf(*line.library);
+    }
+    const tarvix::RunRow& row = libraryRun ? libraryRun->row : runNamed(line.run);
+    if (!libraryRun) {
+        refuseUnlessItRunsHere(row, line.skipVendorCheck ? generators::VendorCheck::skipped
+                                                         : generators::VendorCheck::required);
+    }
     if (output.terminal) {
         throw Stop{
             "FEHLER: Die Standardausgabe ist ein Terminal; tarvix-stream schreibt seine "

@@ -157,24 +157,14 @@ const StreamMaker& makerFor(const generators::CatalogueEntry& generator) {
 // seed gives a working generator.
 constexpr std::uint64_t librarySeed = 1;
 
-// `use` called with the stream class of the generator of the user's own `generator`, whose
-// values are as wide as its library says, and the library.
+// `use` called with the generator class of the generator of the user's own `generator`, one
+// that records its state.
 template <typename Use>
 auto withLibraryStream(const generators::CatalogueEntry& generator, const Use& use) {
     if (!generator.recordsItsState()) {
         throw StateError("kein Generator mit aufgezeichnetem Zustand");
     }
-    const generators::GeneratorLibrary& library = *generator.library;
-    switch (generator.valueBytes) {
-        case 1:
-            return use.template operator()<generators::LoadedGenerator<std::uint8_t>>(library);
-        case 2:
-            return use.template operator()<generators::LoadedGenerator<std::uint16_t>>(library);
-        case 4:
-            return use.template operator()<generators::LoadedGenerator<std::uint32_t>>(library);
-        default:  // 8: a library of any other width is refused when it is loaded
-            return use.template operator()<generators::LoadedGenerator<std::uint64_t>>(library);
-    }
+    return generators::withLoadedGeneratorOf(*generator.library, use);
 }
 
 }  // namespace
@@ -188,8 +178,8 @@ std::unique_ptr<ExpectedStream> expectedStream(const generators::CatalogueEntry&
                                                generators::Steps skippedValues,
                                                std::atomic<std::uint64_t>* drawn) {
     if (generator.library != nullptr) {
-        return withLibraryStream(generator, [&]<typename G>(const auto& library) {
-            return made<G>(state, skippedValues, drawn, library, librarySeed);
+        return withLibraryStream(generator, [&]<typename G>() {
+            return made<G>(state, skippedValues, drawn, *generator.library, librarySeed);
         });
     }
     return makerFor(generator).make(state, skippedValues, drawn);
@@ -198,8 +188,8 @@ std::unique_ptr<ExpectedStream> expectedStream(const generators::CatalogueEntry&
 double drawingRate(const generators::CatalogueEntry& generator,
                    std::span<const std::uint64_t> state) {
     if (generator.library != nullptr) {
-        return withLibraryStream(generator, [&]<typename G>(const auto& library) {
-            return rateOf<G>(state, library, librarySeed);
+        return withLibraryStream(generator, [&]<typename G>() {
+            return rateOf<G>(state, *generator.library, librarySeed);
         });
     }
     return makerFor(generator).rate(state);

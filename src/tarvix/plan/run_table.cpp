@@ -79,18 +79,8 @@ std::span<const RunRow> runTable() {
 }
 
 RunRow libraryRow(const generators::GeneratorLibrary& library) {
-    using generators::LoadedGenerator;
-    const generators::CatalogueEntry& entry = library.entry();
-    switch (entry.valueBytes) {
-        case 1:
-            return rowOf<LoadedGenerator<std::uint8_t>>(entry);
-        case 2:
-            return rowOf<LoadedGenerator<std::uint16_t>>(entry);
-        case 4:
-            return rowOf<LoadedGenerator<std::uint32_t>>(entry);
-        default:  // 8: a library of any other width is refused when it is loaded
-            return rowOf<LoadedGenerator<std::uint64_t>>(entry);
-    }
+    return generators::withLoadedGeneratorOf(
+        library, [&]<typename G>() { return rowOf<G>(library.entry()); });
 }
 
 RunConditions conditionsOnThisProcessor(generators::VendorCheck check, bool moreGenerators) {
