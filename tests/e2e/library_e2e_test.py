@@ -164,6 +164,10 @@ class LibrariesThatAreNone(Directory):
         ("no_entry", "ihr fehlt die Funktion tarvix_generator_entry"),
         ("bad_width", "ihre Werte haben 24 Bit, tarvix hält Werte von 8, 16, 32 oder 64 Bit"),
         ("failing_fill", "fill meldet einen Fehler"),
+        ("overlong_fill", "fill schreibt über die verlangten Werte hinaus"),
+        ("name_of_a_run", 'ihr Generator heißt "MT" wie der Lauf mt von tarvix'),
+        ("state_not_taken", "nach set_state setzt ihr Generator den Strom nicht dort fort, wo "
+                            "get_state ihn aufzeichnete"),
     ]
 
     def test_each_gives_its_reason_in_one_line_and_exit_1(self):

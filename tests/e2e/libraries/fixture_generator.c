@@ -4,7 +4,8 @@
  *
  * FIXTURE_FAULT: 0 none, 1 a later interface version, 2 no entry function, 3 values of 24 bits,
  * 4 a fill that always fails, 5 a fill that fails after the values of its trial, 6 a fill that
- * crashes after the values of its trial.
+ * crashes after the values of its trial, 7 a fill that writes one value more than asked for, 8
+ * the name of one of tarvix's runs, 9 a set_state that takes the words but not the state.
  * FIXTURE_MARK: when loaded, the library creates the file that the environment variable
  * TARVIX_FIXTURE_MARK names, so that a test sees whether a program loaded it. */
 #include <stdint.h>
@@ -55,6 +56,9 @@ static int fill(void* generator, void* values, size_t count) {
 #endif
     weyl* state = generator;
     uint64_t* out = values;
+#if FIXTURE_FAULT == 7
+    ++count;
+#endif
     for (size_t i = 0; i < count; ++i) {
         uint64_t z = (state->counter += 0x9E3779B97F4A7C15u);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
@@ -71,7 +75,12 @@ static int get_state(const void* generator, uint64_t* words) {
 }
 
 static int set_state(void* generator, const uint64_t* words) {
+#if FIXTURE_FAULT == 9
+    (void)generator;
+    (void)words;
+#else
     ((weyl*)generator)->counter = words[0];
+#endif
     return 0;
 }
 
@@ -81,7 +90,11 @@ static const tarvix_generator_description description = {
 #else
     TARVIX_GENERATOR_INTERFACE_VERSION,
 #endif
+#if FIXTURE_FAULT == 8
+    "MT",
+#else
     "weyl",
+#endif
 #if FIXTURE_FAULT == 3
     24,
 #else
