@@ -44,9 +44,14 @@ class SharedLibrary {
     Function function(const char* name) const;
 
   private:
-    explicit SharedLibrary(void* handle) : handle_(handle) {}
+    explicit SharedLibrary(void* handle, int heldFile = -1)
+        : handle_(handle), heldFile_(heldFile) {}
 
     void* handle_;
+    // On Linux the descriptor that the library was loaded through, open while it is loaded: the
+    // loader knows a library by the name it was loaded by, /proc/self/fd/N, and would take a
+    // loaded one for any other file given under the same N.
+    int heldFile_;
 };
 
 }  // namespace platform

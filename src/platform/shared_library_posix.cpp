@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/shared_library.h"
 #include "platform/whole_transfer.h"
@@ -17,11 +18,18 @@ namespace {
 class HeldFile {
   public:
     explicit HeldFile(int descriptor) : descriptor_(descriptor) {}
-    ~HeldFile() { close(descriptor_); }
+    ~HeldFile() {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+        }
+    }
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
 
     int descriptor() const { return descriptor_; }
+
+    // The descriptor, no longer closed here.
+    int release() { return std::exchange(descriptor_, -1); }
 
   private:
     int descriptor_;
@@ -52,7 +60,7 @@ std::variant<std::unique_ptr<SharedLibrary>, std::string> SharedLibrary::load(
     if (descriptor < 0) {
         return std::string(std::strerror(errno));
     }
-    const HeldFile file(descriptor);
+    HeldFile file(descriptor);
     struct stat status {};
     if (fstat(file.descriptor(), &status) != 0) {
         return std::string(std::strerror(errno));
@@ -70,6 +78,12 @@ std::variant<std::unique_ptr<SharedLibrary>, std::string> SharedLibrary::load(
     // by now. RTLD_NOW binds every symbol at once; RTLD_LOCAL keeps the library's symbols from
     // those of a library loaded after it.
     const std::string held = "/proc/self/fd/" + std::to_string(file.descriptor());
+    // A library that an unload left in place (one that the loader must keep) would still answer
+    // to the name: it is not taken for this file.
+    if (void* earlier = dlopen(held.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
+        dlclose(earlier);
+        return std::string("unter ") + held + " ist schon eine andere Bibliothek geladen";
+    }
     void* handle = dlopen(held.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* error = dlerror();
@@ -79,11 +93,12 @@ std::variant<std::unique_ptr<SharedLibrary>, std::string> SharedLibrary::load(
         }
         return reason;
     }
-    return std::unique_ptr<SharedLibrary>(new SharedLibrary(handle));
+    return std::unique_ptr<SharedLibrary>(new SharedLibrary(handle, file.release()));
 }
 
 SharedLibrary::~SharedLibrary() {
     dlclose(handle_);
+    close(heldFile_);
 }
 
 SharedLibrary::Function SharedLibrary::function(const char* name) const {

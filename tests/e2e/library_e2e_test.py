@@ -49,6 +49,20 @@ def xorshift32(state, count):
     return bytes(out)
 
 
+def weyl(state, count, bits):
+    """The fixture's next `count` values after `state`, each the low `bits` of its 64-bit value,
+    little-endian."""
+    mask = (1 << 64) - 1
+    out = bytearray()
+    for i in range(1, count + 1):
+        z = (state + i * 0x9E3779B97F4A7C15) & mask
+        z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & mask
+        z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & mask
+        z ^= z >> 31
+        out += (z & ((1 << bits) - 1)).to_bytes(bits // 8, "little")
+    return bytes(out)
+
+
 class Directory(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.mkdtemp()
@@ -153,6 +167,40 @@ class TheExampleGenerator(Directory):
         self.assertNotIn("Strom wie aufgezeichnet", line)
         self.assertIn(str(MBYTE + 12345), line)
         self.assertEqual(code, 1, err)
+
+
+class EveryWidth(Directory):
+    """Three libraries in one call, of 8-, 16- and 32-bit values, after a run of the table."""
+
+    WIDTHS = [("bytes", "weyl8", 8), ("halves", "weyl16", 16), ("words", "weyl32", 32)]
+
+    def test_each_runs_in_order_and_its_file_stream_and_proof_hold(self):
+        given = [self.copy_library(name, "lib" + name + ".so") for name, _, _ in self.WIDTHS]
+        arguments = ["--generators", "mwc", "-n", "1", "-i", "1", "--json", "r.json"]
+        for path in given:
+            arguments += ["--library", path]
+        code, _, err = run(self.directory, TARVIX, *arguments)
+        self.assertEqual(code, 0, err)
+        entries = self.entries()
+        self.assertEqual([entry["run"] for entry in entries],
+                         ["mwc"] + [generator for _, generator, _ in self.WIDTHS])
+        for (name, generator, bits), path, entry in zip(self.WIDTHS, given, entries[1:]):
+            with self.subTest(library=name):
+                contents = self.read(generator + ".dat")
+                state = entry["workers"][0]["start_state"]
+                self.assertEqual(contents, weyl(int(state[0], 16), MBYTE * 8 // bits, bits))
+                code, data, err = run(self.directory, TARVIX_STREAM, "--library", path,
+                                      "--state", state[0], "--bytes", str(MBYTE))
+                self.assertEqual(code, 0, err)
+                self.assertTrue(data == contents)
+        verify = ["--library", given[0], "--library", given[1], "--library", given[2], "r.json"]
+        code, out, err = run(self.directory, TARVIX_VERIFY, *verify)
+        lines = out.decode("utf-8").splitlines()
+        self.assertEqual([line.split(":")[0] for line in lines],
+                         ["mwc.dat", "weyl8.dat", "weyl16.dat", "weyl32.dat"])
+        for line in lines:
+            self.assertIn(": Strom wie aufgezeichnet (1 Worker);", line)
+        self.assertEqual(code, 0, (out, err))
 
 
 class LibrariesThatAreNone(Directory):

@@ -6,6 +6,8 @@
  * 4 a fill that always fails, 5 a fill that fails after the values of its trial, 6 a fill that
  * crashes after the values of its trial, 7 a fill that writes one value more than asked for, 8
  * the name of one of tarvix's runs, 9 a set_state that takes the words but not the state.
+ * FIXTURE_BITS: the width of its values, 8, 16, 32 or 64 (the default): each the low bits of the
+ * 64-bit value, so that every width's stream is known from the same state.
  * FIXTURE_MARK: when loaded, the library creates the file that the environment variable
  * TARVIX_FIXTURE_MARK names, so that a test sees whether a program loaded it. */
 #include <stdint.h>
@@ -17,6 +19,15 @@
 #ifndef FIXTURE_FAULT
 #define FIXTURE_FAULT 0
 #endif
+
+#ifndef FIXTURE_NAME_SUFFIX
+#define FIXTURE_NAME_SUFFIX ""
+#endif
+#ifndef FIXTURE_BITS
+#define FIXTURE_BITS 64
+#endif
+#define VALUE_TYPE_OF(bits) uint##bits##_t
+#define VALUE_TYPE(bits) VALUE_TYPE_OF(bits)
 
 /* More values than the loader's trial asks for in one fill, fewer than a run's MByte holds. */
 #define BEYOND_THE_TRIAL 4096u
@@ -55,7 +66,7 @@ static int fill(void* generator, void* values, size_t count) {
     }
 #endif
     weyl* state = generator;
-    uint64_t* out = values;
+    VALUE_TYPE(FIXTURE_BITS)* out = values;
 #if FIXTURE_FAULT == 7
     ++count;
 #endif
@@ -63,7 +74,7 @@ static int fill(void* generator, void* values, size_t count) {
         uint64_t z = (state->counter += 0x9E3779B97F4A7C15u);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        out[i] = z ^ (z >> 31);
+        out[i] = (VALUE_TYPE(FIXTURE_BITS))(z ^ (z >> 31));
     }
     return 0;
 #endif
@@ -93,12 +104,12 @@ static const tarvix_generator_description description = {
 #if FIXTURE_FAULT == 8
     "MT",
 #else
-    "weyl",
+    "weyl" FIXTURE_NAME_SUFFIX,
 #endif
 #if FIXTURE_FAULT == 3
     24,
 #else
-    64,
+    FIXTURE_BITS,
 #endif
     1,
     create,
