@@ -245,6 +245,32 @@ class LibrariesThatAreNone(Directory):
         self.assertEqual(line.count("\n"), 1, line)
 
 
+class CommandLines(Directory):
+    """Command lines that ask for a library where it has no place: exit 2 with the parser's line,
+    and nothing loaded."""
+
+    CASES = [
+        (TARVIX_STREAM, ["--library", "LIBRARY", "mt"], "too many arguments: 'mt'"),
+        (TARVIX_STREAM, ["--library="], "option '--library' requires a file name"),
+        (TARVIX_VERIFY, ["--library", "LIBRARY", "--stream", "mt", "--state", "1", "f.bin"],
+         "option '--library' does not belong to '--stream'"),
+        (TARVIX_VERIFY, ["--library=", "r.json"], "option '--library' requires a file name"),
+    ]
+
+    def test_each_is_refused_before_any_library_is_loaded(self):
+        mark = self.path("loaded")
+        environment = dict(os.environ, TARVIX_FIXTURE_MARK=mark)
+        for program, arguments, line in self.CASES:
+            words = [library("marked") if word == "LIBRARY" else word for word in arguments]
+            with self.subTest(program=os.path.basename(program), arguments=arguments):
+                code, out, err = run(self.directory, program, *words, environment=environment)
+                self.assertEqual(code, 2)
+                self.assertEqual(out, b"")
+                self.assertTrue(err.decode("utf-8").startswith(
+                    os.path.basename(program) + ": " + line + "\n"), err)
+                self.assertFalse(os.path.exists(mark))
+
+
 class LibrariesThatBreakDuringTheirRun(Directory):
     """The library passes its trial, then fails or crashes in the run that follows mt's."""
 
