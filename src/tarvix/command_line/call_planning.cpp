@@ -38,7 +38,8 @@ std::vector<const RunRow*> namedRows(const std::vector<std::string>& names) {
 // The generators of the libraries that --library names, in the order given, each loaded,
 // checked and tried; ends the program before anything is printed or touched when a file holds
 // no generator for tarvix, or when two generators have one name, whose files would be one.
-std::vector<std::shared_ptr<const LibraryRun>> libraryRunsOf(const std::vector<std::string>& files) {
+std::vector<std::shared_ptr<const LibraryRun>> libraryRunsOf(
+    const std::vector<std::string>& files) {
     std::vector<std::shared_ptr<const LibraryRun>> runs;
     for (const std::string& file : files) {
         auto run = std::make_shared<LibraryRun>();

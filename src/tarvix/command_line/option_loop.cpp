@@ -37,8 +37,8 @@ std::int32_t atLeastOneOr(std::int32_t value, std::int32_t fallback) {
     endWith(exitCode);
 }
 
-// The file that --json, --csv or --library names. An empty word names none: the parser's line for an option
-// without its argument, then the help, as for any faulty command line.
+// The file that --json, --csv or --library names. An empty word names none: the parser's line for
+// an option without its argument, then the help, as for any faulty command line.
 std::string fileNameOption(const char* argument, const char* option) {
     if (argument == nullptr || *argument == '\0') {
         std::fprintf(stderr, "option requires an argument -- %s\n", option);
