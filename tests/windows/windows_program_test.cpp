@@ -278,6 +278,24 @@ TEST(WindowsTarvix, RunsTheExampleGeneratorOfADll) {
     }
 }
 
+// A fault in a DLL's code ends the call as an interruption does: the run before it whole, the
+// crashing run's file, made and never written, removed.
+TEST(WindowsTarvix, ACrashingDllLeavesTheRunsBeforeItWhole) {
+    testsupport::TemporaryDirectory directory;
+    std::filesystem::copy_file(TARVIX_WINDOWS_CRASHING_LIBRARY, directory.path() / "crashing.dll");
+    const ProcessResult result = runUnderWine(TARVIX_WINDOWS_PROGRAM,
+                                              {"-n", "1", "-i", "1", "--generators", "mt",
+                                               "--library", "crashing.dll", "--json", "r.json"},
+                                              directory.path());
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(filesIn(directory.path()),
+              (std::set<std::string>{"crashing.dll", "mt.dat", "r.json"}));
+    EXPECT_EQ(std::filesystem::file_size(directory.path() / "mt.dat"), 1u << 20);
+    const std::string json = testsupport::readFile(directory.path() / "r.json");
+    EXPECT_NE(json.find("\"run\": \"mt\""), std::string::npos) << json;
+    EXPECT_EQ(json.find("\"run\": \"weyl\""), std::string::npos) << json;
+}
+
 std::string checkerAnswer() {
     return testsupport::hardwareRandomTrustedHere() ? "Der Prozessor unterstützt TARVIX.\n"
                                                     : "Der Prozessor unterstützt TARVIX *nicht*.\n";
