@@ -144,7 +144,7 @@ std::string helpText() {
            "  --state WÖRTER       im Startzustand WÖRTER beginnen, den tarvix-stream in der\n"
            "                       Zeile \"Startzustand: --state ...\" nennt: derselbe Strom\n"
            "                       noch einmal, Byte für Byte\n"
-           "  --library DATEI      statt eines Laufs den eigenen Generator der Bibliothek DATEI\n"
+           "  --library DATEI      den eigenen Generator der Bibliothek DATEI statt LAUF\n"
            "                       (wie tarvix --library)\n"
            "  --skip-vendor-check  die Hardware-Läufe auch auf Prozessoren anderer Hersteller\n"
            "                       als Intel, die den Befehl melden\n"
