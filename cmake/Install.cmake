@@ -71,6 +71,12 @@ endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT programs)
+# What a generator of the user's own is built against (tarvix --library), and the example that
+# the README builds.
+install(FILES ${PROJECT_SOURCE_DIR}/include/tarvix/generator.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tarvix COMPONENT programs)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/xorshift32.c
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT programs)
 # docs/ beside the README, as in the sources, so that the README's links hold where it is
 # installed.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${CMAKE_INSTALL_DOCDIR}

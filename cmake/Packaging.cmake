@@ -49,6 +49,11 @@ if(TARVIX_WINDOWS_BUILDS_ENABLED)
   install(PROGRAMS ${windowsProgram} ${windowsChecker} DESTINATION . COMPONENT windows
           EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)
+  # A generator's DLL of one's own is built against the header, as the README's example is.
+  install(FILES ${PROJECT_SOURCE_DIR}/include/tarvix/generator.h DESTINATION include/tarvix
+          COMPONENT windows EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/xorshift32.c DESTINATION examples
+          COMPONENT windows EXCLUDE_FROM_ALL)
 endif()
 
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_options.cmake)

@@ -32,4 +32,18 @@ void fillValuesFrom(G& generator, typename G::ValueType* values, std::int64_t co
     }
 }
 
+// fillValuesFrom for a generator that is no local of the caller, such as a member of an object on
+// the heap that keeps it from one fill to the next: one that fills one get per value fills from a
+// copy on the stack, which then takes its place; one that fills in bulk loads its state itself.
+template <typename G>
+void fillValuesFromKept(G& generator, typename G::ValueType* values, std::int64_t count) {
+    if constexpr (FillsInBulk<G>) {
+        generator.fillValues(values, count);
+    } else {
+        G drawing = generator;
+        fillValuesFrom(drawing, values, count);
+        generator = drawing;
+    }
+}
+
 }  // namespace generators

@@ -10,6 +10,7 @@
 // their state, links neither the cipher libraries nor the system's source.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -105,5 +106,15 @@ constexpr auto describeCatalogue(Describe describe) {
 // The entries alone, in run order.
 inline constexpr auto catalogue =
     describeCatalogue([](const auto& listed) { return listed.entry; });
+
+// The entry of the run that `name` names, in any case ("MT" names mt), as every program takes a
+// run's name from its user; null for a name that no run has. A run that the build does not hold
+// has its name too.
+inline const CatalogueEntry* entryNamed(std::string_view name) {
+    const auto found = std::ranges::find_if(catalogue, [name](const CatalogueEntry& entry) {
+        return sameNameInAnyCase(name, entry.name);
+    });
+    return found != catalogue.end() ? &*found : nullptr;
+}
 
 }  // namespace generators

@@ -24,12 +24,19 @@
 
 namespace generators {
 
+// A generator whose state words can be asked for, whether its class knows their count or, as a
+// generator of the user's own (generators/loaded_generator.h), learns it from its library, and
+// then gives none where the library records no state.
 template <typename G>
-concept RecordsItsState = requires(const G& recorded, G& restored,
-                                   std::span<const std::uint64_t> words) {
-    { G::stateWordCount } -> std::convertible_to<std::size_t>;
+concept ShowsItsState = requires(const G& recorded, G& restored,
+                                 std::span<const std::uint64_t> words) {
     { recorded.stateWords() } -> std::same_as<std::vector<std::uint64_t>>;
     { restored.restoreStateWords(words) } -> std::same_as<bool>;
+};
+
+template <typename G>
+concept RecordsItsState = ShowsItsState<G> && requires {
+    { G::stateWordCount } -> std::convertible_to<std::size_t>;
 };
 
 // The words of `fields`, each widened to 64 bits, in order.

@@ -23,4 +23,11 @@ T getSeed() {
     return static_cast<T>(seedSourceValue());
 }
 
+// A seed of all 64 bits, which one value of the seed source does not fill: two values, the first
+// the high half.
+inline std::uint64_t getWideSeed() {
+    const std::uint64_t high = getSeed<std::uint32_t>();
+    return high << 32 | getSeed<std::uint32_t>();
+}
+
 }  // namespace generators

@@ -26,18 +26,14 @@ struct SplitMix64 {
 // Blackman and Vigna's xoshiro256**: 256 bits of state, 64-bit values, written from their
 // published definition. Its state is filled by the first four values of SplitMix64 from the seed.
 //
-// The seed has 64 bits, made of two values from the seed source (the first the high half), as
-// one 64-bit seed of the seed source carries only 32.
+// The seed has 64 bits (getWideSeed), as one 64-bit seed of the seed source carries only 32.
 class Xoshiro256StarStar final : public AbstractRandomNumberGenerator<std::uint64_t> {
   public:
     using State = std::array<std::uint64_t, 4>;
 
     Xoshiro256StarStar() { seed(); }
 
-    void seed() override {
-        const std::uint64_t high = getSeed<std::uint32_t>();
-        setSeed(high << 32 | getSeed<std::uint32_t>());
-    }
+    void seed() override { setSeed(getWideSeed()); }
 
     void setSeed(std::uint64_t seed) override {
         SplitMix64 mix{seed};

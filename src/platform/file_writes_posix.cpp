@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/whole_transfer.h"
 
@@ -15,6 +17,15 @@ bool writeAll(SystemFile file, const void* data, std::int64_t bytes) {
                                  static_cast<std::size_t>(std::min(left, writeCallBytesAtMost));
                              return retryingInterrupted([&] { return ::write(file, at, piece); });
                          });
+}
+
+SystemFile standardOutputHandle() {
+    return STDOUT_FILENO;
+}
+
+WriteFailure lastWriteFailure() {
+    const int error = errno;
+    return {error == EPIPE, std::strerror(error)};
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 namespace platform {
 namespace {
 constexpr int interruptions[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int crashes[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 sigset_t interruptionSet() {
     sigset_t set;
@@ -33,6 +34,14 @@ void endInterruptedProgram(int signal) {
 // The main thread's signal mask before the outermost DeferredInterruptions.
 sigset_t maskBeforeDeferral;
 int deferrals = 0;
+
+void endProgramOn(int signal) {
+    struct sigaction action {};
+    action.sa_handler = &endInterruptedProgram;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigaction(signal, &action, nullptr);
+}
 }  // namespace
 
 void handleInterruptions() {
@@ -41,11 +50,22 @@ void handleInterruptions() {
         if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
             continue;
         }
-        struct sigaction action {};
-        action.sa_handler = &endInterruptedProgram;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND | SA_NODEFER;
-        sigaction(signal, &action, nullptr);
+        endProgramOn(signal);
+    }
+}
+
+// Whatever the caller left them at: an ignored fault would let the faulting code run on into
+// what it never computed (and the kernel does not ignore one anyway). Raised once more on the
+// handler's way out, the signal ends the process by its default action.
+void handleCrashes() {
+    for (const int signal : crashes) {
+        endProgramOn(signal);
+    }
+}
+
+void letCrashSignalsThrough(sigset_t& mask) {
+    for (const int signal : crashes) {
+        sigdelset(&mask, signal);
     }
 }
 

@@ -21,10 +21,24 @@ BOOL WINAPI endInterruptedProgram(DWORD event) {
     // What the system's own handling of these events does.
     ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
+
+// Called by the system on the faulting thread, for an exception that no handler took. It takes
+// no lock: the fault may have come while this thread held it.
+LONG WINAPI endCrashedProgram(EXCEPTION_POINTERS* exception) {
+    removeUnusedCreatedFiles();
+    // The exit code that the system's own end of the process gives; ended here, Wine and Windows
+    // start no debugger on the way.
+    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
 }  // namespace
 
 void handleInterruptions() {
     SetConsoleCtrlHandler(&endInterruptedProgram, TRUE);
+}
+
+void handleCrashes() {
+    SetUnhandledExceptionFilter(&endCrashedProgram);
 }
 
 DeferredInterruptions::DeferredInterruptions() {

@@ -33,8 +33,8 @@ using ::WaitForMultipleObjects;
 #else
 // Only the arguments the program uses are honoured: no security attributes, the default stack
 // size, and the creation flag CREATE_SUSPENDED (without it the thread starts at once). The thread
-// blocks every signal that can be blocked, so that signals sent to the process reach the thread
-// that is no worker.
+// blocks every signal that can be blocked but those of a fault in its own code, so that signals
+// sent to the process reach the thread that is no worker.
 HANDLE CreateThread(void* securityAttributes, std::size_t stackSize, LPTHREAD_START_ROUTINE start,
                     LPVOID parameter, DWORD creationFlags, LPDWORD threadId);
 DWORD ResumeThread(HANDLE thread);

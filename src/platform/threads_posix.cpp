@@ -11,6 +11,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/interruptions.h"
 #include "platform/processor_set.h"
 
 namespace platform {
@@ -76,10 +77,12 @@ HANDLE CreateThread(void* /*securityAttributes*/, std::size_t /*stackSize*/,
     object->parameter = parameter;
     object->resumed = (creationFlags & CREATE_SUSPENDED) == 0;
     // The new thread starts with every signal blocked that may be blocked, so that signals from
-    // outside (an interruption, platform/interruptions.h) always reach the main thread.
+    // outside (an interruption, platform/interruptions.h) always reach the main thread; those of
+    // a fault in its own code stay open to their handling there.
     sigset_t all;
     sigset_t callersMask;
     sigfillset(&all);
+    letCrashSignalsThrough(all);
     pthread_sigmask(SIG_SETMASK, &all, &callersMask);
     const int created = pthread_create(&object->thread, nullptr, &threadMain, object);
     pthread_sigmask(SIG_SETMASK, &callersMask, nullptr);

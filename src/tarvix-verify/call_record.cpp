@@ -1,13 +1,14 @@
 #include "tarvix-verify/call_record.h"
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
 
 #include "generators/catalogue.h"
+#include "generators/generator_library.h"
 #include "tarvix-verify/json_value.h"
 #include "tarvix-verify/printable.h"
 #include "tarvix/common/byte_counts.h"
+#include "tarvix/common/state_words.h"
 
 namespace verify {
 namespace {
@@ -79,13 +80,9 @@ const std::vector<json::Value>& elements(const json::Value& object, std::string_
 
 // A word of a start state: 1 to 16 hexadecimal digits.
 std::uint64_t stateWord(const json::Value& value, const std::string& where) {
-    const std::string* digits = value.asString();
-    std::uint64_t word = 0;
-    if (digits != nullptr && !digits->empty() && digits->size() <= 16) {
-        const char* end = digits->data() + digits->size();
-        const auto [stop, error] = std::from_chars(digits->data(), end, word, 16);
-        if (error == std::errc() && stop == end) {
-            return word;
+    if (const std::string* digits = value.asString()) {
+        if (const auto word = tarvix::stateWordOf(*digits)) {
+            return *word;
         }
     }
     refuse("\"" + where + "\" enthält ein Wort, das keine Hexadezimalzahl von 64 Bit ist");
@@ -113,10 +110,46 @@ RecordedWorker worker(const json::Value& entry, std::uint64_t bufferBytes,
     return recorded;
 }
 
+// The library that the entry names, for a generator of the user's own; none for the others.
+std::optional<RecordedLibrary> libraryOf(const json::Value& entry, const std::string& where) {
+    if (entry.member("library") == nullptr) {
+        return std::nullopt;
+    }
+    return RecordedLibrary{text(entry, "library", where), text(entry, "library_generator", where),
+                           text(entry, "library_sha256", where)};
+}
+
+// The loaded library's generator that the entry names by its name and its library's hash. A
+// result file never makes a library load: without one of them the run is refused.
+const generators::CatalogueEntry* libraryGenerator(
+    const RecordedLibrary& library, const json::Value& entry, const std::string& where,
+    std::span<const generators::CatalogueEntry* const> libraries) {
+    const auto found =
+        std::ranges::find_if(libraries, [&](const generators::CatalogueEntry* loaded) {
+            return loaded->name == library.generator && loaded->library->sha256() == library.sha256;
+        });
+    if (found == libraries.end()) {
+        refuse("\"" + where + "library\" nennt den Generator " + printable(library.generator) +
+               " der Bibliothek " + printable(library.path) + " (SHA-256 " +
+               printable(library.sha256) +
+               "); tarvix-verify lädt eine Bibliothek nur, wenn --library sie nennt und ihr "
+               "SHA-256 dieser ist");
+    }
+    if (text(entry, "run", where) != library.generator) {
+        refuse("\"" + where + "run\" ist nicht der Generator " + printable(library.generator) +
+               " der Bibliothek");
+    }
+    return *found;
+}
+
 // The generator of the entry's run: the one its "run" names, or in an older entry, which names
 // none, the one of its label; null when tarvix-verify knows no such run.
-const generators::CatalogueEntry* generatorOf(const json::Value& entry, const RecordedRun& recorded,
-                                              const std::string& where) {
+const generators::CatalogueEntry* generatorOf(
+    const json::Value& entry, const RecordedRun& recorded, const std::string& where,
+    std::span<const generators::CatalogueEntry* const> libraries) {
+    if (const auto library = libraryOf(entry, where)) {
+        return libraryGenerator(*library, entry, where, libraries);
+    }
     if (entry.member("run") == nullptr) {
         return entryWith(&generators::CatalogueEntry::label, recorded.label);
     }
@@ -152,7 +185,8 @@ bool readFile(const json::Value& entry, const generators::CatalogueEntry* genera
 
 // The run of the entry, and whether its file is known.
 std::pair<RecordedRun, bool> run(const json::Value& entry, std::size_t index,
-                                 std::uint64_t bufferBytes) {
+                                 std::uint64_t bufferBytes,
+                                 std::span<const generators::CatalogueEntry* const> libraries) {
     const std::string where = "benchmarks[" + std::to_string(index) + "].";
     RecordedRun recorded;
     recorded.name = text(entry, "name", where);
@@ -162,7 +196,7 @@ std::pair<RecordedRun, bool> run(const json::Value& entry, std::size_t index,
         refuse(std::to_string(recorded.threads) + " Puffer von " + std::to_string(bufferBytes) +
                " Bytes (\"" + where + "threads\") ergäben eine Datei über dem größten Dateiende");
     }
-    const generators::CatalogueEntry* generator = generatorOf(entry, recorded, where);
+    const generators::CatalogueEntry* generator = generatorOf(entry, recorded, where, libraries);
     const bool fileKnown = readFile(entry, generator, recorded, where);
     if (entry.member("workers") != nullptr) {
         if (generator == nullptr || !generator->recordsItsState()) {
@@ -221,6 +255,18 @@ json::Value parsedDocument(std::string_view text) {
     }
 }
 
+// The text as a result file of tarvix: an object with the context that tarvix writes.
+json::Value resultsDocument(std::string_view text) {
+    json::Value document = parsedDocument(text);
+    if (document.kind() != json::Value::Kind::object) {
+        refuse("kein JSON-Objekt");
+    }
+    if (member(document, "context", "").member("tarvix_version") == nullptr) {
+        refuse("keine Ergebnisdatei von tarvix (\"context.tarvix_version\" fehlt)");
+    }
+    return document;
+}
+
 }  // namespace
 
 const generators::CatalogueEntry* generatorOfRun(std::string_view name) {
@@ -232,15 +278,28 @@ bool isPlainFileName(std::string_view name) {
            name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
-CallRecord readCallRecord(std::string_view text) {
-    const json::Value document = parsedDocument(text);
-    if (document.kind() != json::Value::Kind::object) {
-        refuse("kein JSON-Objekt");
+std::vector<RecordedLibrary> recordedLibraries(std::string_view text) {
+    const json::Value document = resultsDocument(text);
+    std::vector<RecordedLibrary> libraries;
+    const auto& benchmarks = elements(document, "benchmarks", "");
+    for (std::size_t i = 0; i < benchmarks.size(); ++i) {
+        const std::string where = "benchmarks[" + std::to_string(i) + "].";
+        if (auto library = libraryOf(benchmarks[i], where)) {
+            const bool known = std::ranges::any_of(libraries, [&](const RecordedLibrary& earlier) {
+                return earlier.sha256 == library->sha256 && earlier.generator == library->generator;
+            });
+            if (!known) {
+                libraries.push_back(*std::move(library));
+            }
+        }
     }
+    return libraries;
+}
+
+CallRecord readCallRecord(std::string_view text,
+                          std::span<const generators::CatalogueEntry* const> libraries) {
+    const json::Value document = resultsDocument(text);
     const json::Value& context = member(document, "context", "");
-    if (context.member("tarvix_version") == nullptr) {
-        refuse("keine Ergebnisdatei von tarvix (\"context.tarvix_version\" fehlt)");
-    }
     const json::Value& settings = member(context, "settings", "context.");
     const std::string where = "context.settings.";
 
@@ -254,7 +313,7 @@ CallRecord readCallRecord(std::string_view text) {
 
     const auto& benchmarks = elements(document, "benchmarks", "");
     for (std::size_t i = 0; i < benchmarks.size(); ++i) {
-        auto [recorded, fileKnown] = run(benchmarks[i], i, record.bufferBytes);
+        auto [recorded, fileKnown] = run(benchmarks[i], i, record.bufferBytes, libraries);
         if (!recorded.file.empty()) {
             record.runs.push_back(std::move(recorded));
         } else if (!fileKnown) {

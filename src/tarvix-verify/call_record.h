@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -58,11 +59,27 @@ class RecordError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A generator of the user's own as a result entry names it: the library's path as tarvix was
+// given it, the generator's name and the SHA-256 of the library's file.
+struct RecordedLibrary {
+    std::string path;
+    std::string generator;
+    std::string sha256;
+};
+
+// The libraries that the entries of the result file `text` name, in the order of the entries,
+// each once. Throws RecordError for a text that is no result file or an entry whose names of its
+// library are no text.
+std::vector<RecordedLibrary> recordedLibraries(std::string_view text);
+
 // The record in the text of a result file. Throws RecordError, also for numbers beyond what
 // tarvix writes. An entry is the run that its "run" names; an entry of an older tarvix, which
 // names none, the run of its label. Its file is the one it names, and for an older entry that
-// names none its run's.
-CallRecord readCallRecord(std::string_view text);
+// names none its run's. An entry of a generator of the user's own is the one of `libraries`
+// (entries of loaded libraries) with the recorded name and the recorded SHA-256; there must be
+// one.
+CallRecord readCallRecord(std::string_view text,
+                          std::span<const generators::CatalogueEntry* const> libraries = {});
 
 // The generator of tarvix's run `name`, as a result entry's "run" names it; null for a name that
 // no run has.

@@ -8,13 +8,16 @@
 
 #include "generators/bulk_fill.h"
 #include "generators/catalogue.h"
+#include "generators/loaded_generator.h"
 #include "generators/recorded_state.h"
 #include "tarvix/common/byte_counts.h"
 
 namespace verify {
 namespace {
 
-template <generators::RecordsItsState G>
+// G is made from `made`: nothing for a class of the catalogue, which seeds itself, the library
+// and a seed for a generator of the user's own; the state then replaces the seed's.
+template <generators::ShowsItsState G>
 class Regenerated final : public ExpectedStream {
   public:
     using Value = typename G::ValueType;
@@ -22,7 +25,9 @@ class Regenerated final : public ExpectedStream {
     static constexpr std::size_t batch =
         static_cast<std::size_t>(tarvix::bytesPerMByte) / sizeof(Value);
 
-    explicit Regenerated(std::span<const std::uint64_t> state) {
+    template <typename... Made>
+    explicit Regenerated(std::span<const std::uint64_t> state, const Made&... made)
+        : generator_(made...) {
         if (!generator_.restoreStateWords(state)) {
             throw StateError("kein Zustand des Generators");
         }
@@ -82,13 +87,9 @@ class Regenerated final : public ExpectedStream {
         bytes = bytes.subspan(taken);
     }
 
-    // The values as the worker's fill pass made them, from a copy of the generator on the stack:
-    // this one lives on the heap, where one get per value would store and load its state for
-    // every value.
+    // The values as the worker's fill pass made them; this generator lives on the heap.
     void fill(Value* values, std::size_t count) {
-        G drawing = generator_;
-        generators::fillValuesFrom(drawing, values, static_cast<std::int64_t>(count));
-        generator_ = drawing;
+        generators::fillValuesFromKept(generator_, values, static_cast<std::int64_t>(count));
     }
 
     G generator_;
@@ -105,21 +106,21 @@ struct StreamMaker {
     double (*rate)(std::span<const std::uint64_t> state) = nullptr;
 };
 
-template <typename G>
+template <typename G, typename... Made>
 std::unique_ptr<ExpectedStream> made(std::span<const std::uint64_t> state,
                                      generators::Steps skippedValues,
-                                     std::atomic<std::uint64_t>* drawn) {
-    auto stream = std::make_unique<Regenerated<G>>(state);
+                                     std::atomic<std::uint64_t>* drawn, const Made&... madeFrom) {
+    auto stream = std::make_unique<Regenerated<G>>(state, madeFrom...);
     stream->skip(skippedValues, drawn);
     return stream;
 }
 
 // The faster of two stretches of 16 MiB: the first pays for the memory the drawing takes and for
 // the processor's warming up, which made it half as fast as the drawing goes on.
-template <typename G>
-double rateOf(std::span<const std::uint64_t> state) {
+template <typename G, typename... Made>
+double rateOf(std::span<const std::uint64_t> state, const Made&... made) {
     constexpr std::size_t bytes = 16 * tarvix::bytesPerMByte;
-    Regenerated<G> stream(state);
+    Regenerated<G> stream(state, made...);
     double fastest = 0;
     for (int stretch = 0; stretch < 2; ++stretch) {
         const auto start = std::chrono::steady_clock::now();
@@ -152,21 +153,45 @@ const StreamMaker& makerFor(const generators::CatalogueEntry& generator) {
     return *maker;
 }
 
+// The seed that a library's generator is made from before it takes the recorded state: any
+// seed gives a working generator.
+constexpr std::uint64_t librarySeed = 1;
+
+// `use` called with the generator class of the generator of the user's own `generator`, one
+// that records its state.
+template <typename Use>
+auto withLibraryStream(const generators::CatalogueEntry& generator, const Use& use) {
+    if (!generator.recordsItsState()) {
+        throw StateError("kein Generator mit aufgezeichnetem Zustand");
+    }
+    return generators::withLoadedGeneratorOf(*generator.library, use);
+}
+
 }  // namespace
 
 bool jumpsAhead(const generators::CatalogueEntry& generator) {
-    return makerFor(generator).jumps;
+    return generator.library == nullptr && makerFor(generator).jumps;
 }
 
 std::unique_ptr<ExpectedStream> expectedStream(const generators::CatalogueEntry& generator,
                                                std::span<const std::uint64_t> state,
                                                generators::Steps skippedValues,
                                                std::atomic<std::uint64_t>* drawn) {
+    if (generator.library != nullptr) {
+        return withLibraryStream(generator, [&]<typename G>() {
+            return made<G>(state, skippedValues, drawn, *generator.library, librarySeed);
+        });
+    }
     return makerFor(generator).make(state, skippedValues, drawn);
 }
 
 double drawingRate(const generators::CatalogueEntry& generator,
                    std::span<const std::uint64_t> state) {
+    if (generator.library != nullptr) {
+        return withLibraryStream(generator, [&]<typename G>() {
+            return rateOf<G>(state, *generator.library, librarySeed);
+        });
+    }
     return makerFor(generator).rate(state);
 }
 

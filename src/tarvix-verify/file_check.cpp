@@ -173,6 +173,7 @@ class FileCheck {
         complexity.wait();
         FileReport report;
         report.name = plan_.name;
+        report.ofStream = plan_.ofStream;
         report.size = file_.size();
         CallFiles files(call_.directory, call_.files, file_);
         report.figures = statistics_.figures(files);

@@ -59,6 +59,8 @@ struct RepeatFinding {
 
 struct FileReport {
     std::string name;
+    // The file of one stream of tarvix-stream rather than of a call (FilePlan::ofStream).
+    bool ofStream = false;
     std::uint64_t size = 0;
     FileFigures figures;
     StatisticsVerdict verdict;

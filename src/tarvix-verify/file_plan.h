@@ -40,6 +40,8 @@ struct UnwrittenBytes {
 
 struct FilePlan {
     std::string name;
+    // A file of tarvix-stream: one stream from its first byte, whose length the request gives.
+    bool ofStream = false;
     // Whether a run of the file recorded its workers' start states.
     bool streamsRecorded = false;
     // The runs that recorded start states but no offsets: they wrote into a device or a pipe

@@ -34,6 +34,14 @@ std::string streamPart(const FileReport& report) {
     }
     const auto differing = std::find_if(report.buffers.begin(), report.buffers.end(),
                                         [](const BufferResult& b) { return b.firstDifference; });
+    if (report.ofStream) {
+        if (differing == report.buffers.end()) {
+            return "Strom von " + printable(report.buffers.front().run) +
+                   " wie aus dem Startzustand";
+        }
+        return "Strom weicht ab Byte " + number(*differing->firstDifference) + " ab" +
+               (*differing->firstDifference == report.size ? " (Dateiende)" : "");
+    }
     if (differing == report.buffers.end()) {
         return "Strom wie aufgezeichnet (" + number(report.buffers.size()) + " Worker)";
     }
@@ -64,13 +72,15 @@ std::string andMore(std::size_t count, const char* what) {
 // What the file holds against what its record says it holds; empty where the two agree.
 std::string layoutPart(const FileReport& report) {
     std::vector<std::string> parts;
+    const char* recorded = report.ofStream ? "der Strom" : "aufgezeichnet";
     if (report.shorterThanRecorded()) {
-        parts.push_back("kürzer als aufgezeichnet (" + number(report.size) + " von " +
-                        number(report.expectedSize) + " Bytes)");
+        parts.push_back("kürzer als " + std::string(recorded) + " (" + number(report.size) +
+                        " von " + number(report.expectedSize) + " Bytes)");
     }
     if (const auto from = report.unrecordedFrom()) {
-        parts.push_back("länger als aufgezeichnet (ab Byte " + number(*from) +
-                        " schrieb kein Lauf)");
+        parts.push_back(report.ofStream ? "länger als der Strom (ab Byte " + number(*from) + ")"
+                                        : "länger als aufgezeichnet (ab Byte " + number(*from) +
+                                              " schrieb kein Lauf)");
     }
     if (!report.unwritten.empty()) {
         const UnwrittenRange& first = report.unwritten.front();
@@ -379,7 +389,8 @@ bool Findings::passed() const {
 json::Value findingsDocument(const Findings& findings) {
     json::Value document = json::Value::object({});
     document.add("tarvix_verify_version", json::Value::string(std::string(version)));
-    document.add("results_file", json::Value::string(findings.resultsFile));
+    document.add("results_file",
+                 findings.resultsFile ? json::Value::string(*findings.resultsFile) : json::Value());
     document.add("directory", json::Value::string(findings.directory));
     document.add("thresholds", thresholdsMember());
     document.add("files", arrayOf(findings.files, fileMember));

@@ -2,6 +2,7 @@
 // same findings as JSON for tools, with English keys.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -25,7 +26,8 @@ struct FileOutcome {
 };
 
 struct Findings {
-    std::string resultsFile;
+    // None for a stream's file, which has no result file.
+    std::optional<std::string> resultsFile;
     std::string directory;
     std::vector<FileOutcome> files;
 

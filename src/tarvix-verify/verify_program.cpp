@@ -7,14 +7,20 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
+#include "generators/catalogue.h"
+#include "generators/generator_failure.h"
+#include "generators/generator_library.h"
 #include "tarvix-verify/call_record.h"
 #include "tarvix-verify/command_line.h"
+#include "tarvix-verify/expected_stream.h"
 #include "tarvix-verify/file_check.h"
 #include "tarvix-verify/printable.h"
 #include "tarvix-verify/report.h"
 #include "tarvix-verify/version.h"
+#include "tarvix/common/state_words.h"
 
 namespace verify {
 namespace {
@@ -79,14 +85,14 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 }
 
 // The findings may not take the place of what they are about.
-void refuseToOverwrite(const std::string& jsonFile, const CommandLine& line,
-                       const std::vector<FilePlan>& plans) {
-    if (sameFile(jsonFile, line.resultsFile)) {
+void refuseToOverwrite(const std::string& jsonFile, const std::optional<std::string>& resultsFile,
+                       const std::string& directory, const std::vector<FilePlan>& plans) {
+    if (resultsFile && sameFile(jsonFile, *resultsFile)) {
         throw Stop{"FEHLER: --json " + printable(jsonFile) + " ist die Ergebnisdatei " +
-                   printable(line.resultsFile) + " selbst."};
+                   printable(*resultsFile) + " selbst."};
     }
     for (const FilePlan& plan : plans) {
-        if (sameFile(jsonFile, fs::path(line.directory) / plan.name)) {
+        if (sameFile(jsonFile, fs::path(directory) / plan.name)) {
             throw Stop{"FEHLER: --json " + printable(jsonFile) + " ist " + printable(plan.name) +
                        ", eine der geprüften Dateien."};
         }
@@ -109,17 +115,85 @@ void writeFindings(const std::string& jsonFile, const Findings& findings) {
                " fehlgeschlagen: " + std::strerror(errno) + "."};
 }
 
+// Each planned file checked in turn: its line on `out`, or why it could not be checked on `err`.
+void checkFiles(Findings& findings, const std::vector<FilePlan>& plans, std::ostream& out,
+                std::ostream& err, bool progress) {
+    CallCheck call(findings.directory, err, progress);
+    for (const FilePlan& plan : plans) {
+        try {
+            FileReport report = call.check(plan);
+            out << consoleLine(report) << '\n' << std::flush;
+            findings.files.push_back({plan.name, std::move(report)});
+        } catch (const FileError& error) {
+            err << error.what() << '\n' << std::flush;
+            findings.files.push_back({plan.name, std::string(error.what())});
+        }
+    }
+}
+
+using LoadedLibraries = std::vector<std::unique_ptr<const generators::GeneratorLibrary>>;
+
+// The libraries of `files`, each loaded only once its bytes proved it one that the result file
+// names, by its SHA-256, and whose generator has the name recorded with that hash.
+LoadedLibraries librariesOfTheCall(const std::vector<std::string>& files,
+                                   const std::vector<RecordedLibrary>& recorded,
+                                   const std::string& resultsFile) {
+    LoadedLibraries libraries;
+    for (const std::string& file : files) {
+        const auto withHash = [&](const std::string& sha256) {
+            return std::ranges::find(recorded, sha256, &RecordedLibrary::sha256);
+        };
+        try {
+            libraries.push_back(
+                generators::GeneratorLibrary::load(file, [&](const std::string& sha256) {
+                    if (withHash(sha256) == recorded.end()) {
+                        throw generators::LibraryRefused(
+                            "FEHLER: Die Bibliothek " + printable(file) +
+                            " wird nicht geladen: " + printable(resultsFile) +
+                            " nennt keine Bibliothek mit ihrem SHA-256 " + sha256 + ".");
+                    }
+                }));
+        } catch (const generators::LibraryRefused& refused) {
+            throw Stop{refused.what()};
+        }
+        const std::string_view name = libraries.back()->entry().name;
+        const bool named = std::ranges::any_of(recorded, [&](const RecordedLibrary& library) {
+            return library.sha256 == libraries.back()->sha256() && library.generator == name;
+        });
+        if (!named) {
+            throw Stop{"FEHLER: " + libraries.back()->generatorDescription() +
+                       " ist nicht der Generator, den " + printable(resultsFile) +
+                       " mit ihrem SHA-256 nennt."};
+        }
+    }
+    return libraries;
+}
+
+std::vector<const generators::CatalogueEntry*> entriesOf(const LoadedLibraries& libraries) {
+    std::vector<const generators::CatalogueEntry*> entries;
+    for (const auto& library : libraries) {
+        entries.push_back(&library->entry());
+    }
+    return entries;
+}
+
 int verifyCall(const CommandLine& line, std::ostream& out, std::ostream& err, bool progress) {
     CallRecord record;
     std::vector<FilePlan> plans;
+    LoadedLibraries libraries;
     try {
-        record = readCallRecord(readResults(line.resultsFile));
+        const std::string text = readResults(line.resultsFile);
+        if (!line.libraryFiles.empty()) {
+            libraries =
+                librariesOfTheCall(line.libraryFiles, recordedLibraries(text), line.resultsFile);
+        }
+        record = readCallRecord(text, entriesOf(libraries));
         plans = planFiles(record);
     } catch (const RecordError& error) {
         throw Stop{"FEHLER: " + printable(line.resultsFile) + ": " + error.what() + "."};
     }
     if (line.jsonFile) {
-        refuseToOverwrite(*line.jsonFile, line, plans);
+        refuseToOverwrite(*line.jsonFile, line.resultsFile, line.directory, plans);
     }
     for (const std::string& label : record.runsWithoutKnownFile) {
         err << "Hinweis: Die Datei des Laufs " << printable(label)
@@ -135,18 +209,86 @@ int verifyCall(const CommandLine& line, std::ostream& out, std::ostream& err, bo
 
     Findings findings{line.resultsFile, line.directory, {}};
     if (record.wroteFiles && !plans.empty()) {
-        CallCheck call(line.directory, err, progress);
-        for (const FilePlan& plan : plans) {
-            try {
-                FileReport report = call.check(plan);
-                out << consoleLine(report) << '\n' << std::flush;
-                findings.files.push_back({plan.name, std::move(report)});
-            } catch (const FileError& error) {
-                err << error.what() << '\n' << std::flush;
-                findings.files.push_back({plan.name, std::string(error.what())});
-            }
+        checkFiles(findings, plans, out, err, progress);
+    }
+    if (line.jsonFile) {
+        writeFindings(*line.jsonFile, findings);
+    }
+    return findings.passed() ? 0 : failed;
+}
+
+// The runs whose streams tarvix-verify makes anew, by their names.
+std::string recordedRunNames() {
+    std::string names;
+    for (const generators::CatalogueEntry& generator : generators::catalogue) {
+        if (generator.recordsItsState()) {
+            names += names.empty() ? "" : ", ";
+            names += generator.name;
         }
     }
+    return names;
+}
+
+// The run that --stream names, in any case, as tarvix-stream takes it: one whose stream can be
+// made anew from its state.
+const generators::CatalogueEntry& streamedGenerator(const std::string& name) {
+    const generators::CatalogueEntry* generator = generators::entryNamed(name);
+    if (generator == nullptr) {
+        throw Stop{"FEHLER: Unbekannter Lauf " + printable(name) +
+                   " bei --stream. Gültige Namen: " + recordedRunNames() + "."};
+    }
+    if (!generator->recordsItsState()) {
+        throw Stop{"FEHLER: " + std::string(generator->label) +
+                   " zeichnet keinen Zustand auf; --stream prüft nur die Ströme von " +
+                   recordedRunNames() + "."};
+    }
+    return *generator;
+}
+
+// The words of --state, when they are a state of `generator`, as its own restoring says.
+std::vector<std::uint64_t> streamState(const generators::CatalogueEntry& generator,
+                                       const std::string& text) {
+    if (auto words = tarvix::stateOf(text)) {
+        try {
+            expectedStream(generator, *words, 0);
+            return std::move(*words);
+        } catch (const StateError&) {
+        } catch (const generators::GeneratorSourceFailure& failure) {
+            throw Stop{failure.what()};
+        }
+    }
+    throw Stop{tarvix::stateRefusalLine(generator.label, generator.recordedStateWords)};
+}
+
+// A file of tarvix-stream: one stream, from the state given, over the bytes asked for or, without
+// a count, over the whole file.
+int verifyStream(const CommandLine& line, const StreamRequest& request, std::ostream& out,
+                 std::ostream& err, bool progress) {
+    const generators::CatalogueEntry& generator = streamedGenerator(request.run);
+    std::vector<std::uint64_t> state = streamState(generator, request.state);
+    const fs::path path(request.file);
+    const std::string directory =
+        path.has_parent_path() ? path.parent_path().string() : std::string(".");
+    FilePlan plan;
+    plan.name = path.filename().string();
+    plan.ofStream = true;
+    plan.streamsRecorded = true;
+    std::uint64_t bytes = 0;
+    try {
+        bytes = request.bytes.value_or(DataFile(directory, plan.name).size());
+    } catch (const FileError& error) {
+        throw Stop{error.what()};
+    }
+    plan.callBytes = bytes;
+    plan.bufferBytes = bytes;
+    plan.buffers.push_back(
+        {std::string(generator.label), 0, 0, bytes, &generator, std::move(state)});
+    const std::vector<FilePlan> plans{plan};
+    if (line.jsonFile) {
+        refuseToOverwrite(*line.jsonFile, std::nullopt, directory, plans);
+    }
+    Findings findings{std::nullopt, directory, {}};
+    checkFiles(findings, plans, out, err, progress);
     if (line.jsonFile) {
         writeFindings(*line.jsonFile, findings);
     }
@@ -172,6 +314,9 @@ int runVerify(const std::vector<std::string>& arguments, std::ostream& out, std:
         return 0;
     }
     try {
+        if (line.stream) {
+            return verifyStream(line, *line.stream, out, err, progress);
+        }
         return verifyCall(line, out, err, progress);
     } catch (const Stop& stop) {
         err << stop.line << '\n';

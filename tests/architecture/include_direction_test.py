@@ -19,6 +19,8 @@ ALLOWED = {
     "tarvixck": {"tarvixck", "generators", "platform"},
     "tarvix-verify": {"tarvix-verify", "tarvix/common", "generators", "platform"},
     "tarvix-plot": {"tarvix-plot", "generators", "platform"},
+    "tarvix-stream": {"tarvix-stream", "tarvix/plan", "tarvix/bench", "tarvix/common",
+                      "generators", "platform"},
     "tarvix/common": {"tarvix/common", "generators", "platform"},
     "tarvix/bench": {"tarvix/bench", "tarvix/common", "generators", "platform"},
     "tarvix/plan": {"tarvix/plan", "tarvix/bench", "tarvix/common", "generators", "platform"},

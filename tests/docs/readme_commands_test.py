@@ -56,8 +56,8 @@ def readme_commands():
     return commands
 
 
-COMMAND_WORDS = ("cmake", "cd", "tarvix", "tarvix-verify", "tarvix-plot", "/usr/bin/python3",
-                 "/path/to/", "build/", "wine")
+COMMAND_WORDS = ("cmake", "cd", "tarvix", "tarvix-verify", "tarvix-stream", "tarvix-plot",
+                 "/usr/bin/python3", "/path/to/", "build/", "wine")
 
 
 def is_command(text):
@@ -137,6 +137,11 @@ COMMANDS = {
                                                                     "runs tarvix-verify"),
     "tarvix-verify r.json": Run("sweep"),
     "build/release/src/tarvixck/tarvixck": Run("checker"),
+    "tarvix --generators mt --library ./libxorshift32.so -t 1 -t 2 --json r.json":
+        Covered("library_e2e_test, with the example built by the build"),
+    "tarvix-stream --library ./libxorshift32.so --bytes 1048576 > x.bin":
+        Covered("library_e2e_test"),
+    "tarvix-verify --library ./libxorshift32.so r.json": Covered("library_e2e_test"),
     "cmake --workflow --preset windows": Preset(("workflow",)),
     "cmake --workflow --preset windows32": Preset(("workflow",)),
     'cd "$(mktemp -d)" && wine /path/to/build/windows/bin/tarvix.exe -n 64 -i 4':

@@ -68,7 +68,8 @@ TEST(DebianPackage, UnpackedIntoARootItsProgramsRunAndItsDependenciesAreThoseOfB
          {"usr/bin/tarvix", "usr/bin/tarvixck", "usr/bin/tarvix-verify",
           "usr/share/man/man1/tarvix.1.gz", "usr/share/man/man1/tarvixck.1.gz",
           "usr/share/man/man1/tarvix-plot.1.gz", "usr/share/man/man1/tarvix-verify.1.gz",
-          "usr/share/doc/tarvix/README.md", "usr/share/doc/tarvix/copyright"}) {
+          "usr/share/doc/tarvix/README.md", "usr/share/doc/tarvix/copyright",
+          "usr/include/tarvix/generator.h", "usr/share/doc/tarvix/examples/xorshift32.c"}) {
         EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
     }
     // A new version needs its changelog entry: the newest one, on top, is this version's.

@@ -1,5 +1,5 @@
-// The archive for Windows users: CPack's ZIP of this build tree holds the two Windows programs and
-// the README, and nothing else.
+// The archive for Windows users: CPack's ZIP of this build tree holds the two Windows programs, the
+// README, the header of generators of one's own with its example, and nothing else.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,8 +33,11 @@ TEST(WindowsZip, HoldsTheTwoProgramsAndTheReadmeAsBuilt) {
     for (const auto& entry : fs::recursive_directory_iterator(unpacked)) {
         entries.insert(fs::relative(entry.path(), unpacked).generic_string());
     }
-    EXPECT_EQ(entries, (std::set<std::string>{name, name + "/README.md", name + "/tarvix.exe",
-                                              name + "/tarvixck.exe"}));
+    EXPECT_EQ(entries,
+              (std::set<std::string>{name, name + "/README.md", name + "/tarvix.exe",
+                                     name + "/tarvixck.exe", name + "/include",
+                                     name + "/include/tarvix", name + "/include/tarvix/generator.h",
+                                     name + "/examples", name + "/examples/xorshift32.c"}));
     const fs::path top = unpacked / name;
     EXPECT_TRUE(testsupport::readFile(top / "tarvix.exe") ==
                 testsupport::readFile(TARVIX_WINDOWS_PROGRAM))
@@ -44,6 +47,9 @@ TEST(WindowsZip, HoldsTheTwoProgramsAndTheReadmeAsBuilt) {
         << "tarvixck.exe differs from the built one";
     EXPECT_TRUE(testsupport::readFile(top / "README.md") == testsupport::readFile(TARVIX_README))
         << "README.md differs from the built one";
+    EXPECT_TRUE(testsupport::readFile(top / "include/tarvix/generator.h") ==
+                testsupport::readFile(TARVIX_GENERATOR_HEADER))
+        << "the header differs from the sources' one";
 }
 
 }  // namespace

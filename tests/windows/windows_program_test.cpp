@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "generators/sha256.h"
 #include "platform/console.h"
 #include "support/expected_runs.h"
 #include "support/process.h"
@@ -232,6 +233,67 @@ TEST(WindowsTarvix, TwoWorkersPrintEveryRunAndWriteBothBuffers) {
             continuesMultiplyWithCarry(littleEndianWords(mwc.substr(worker * buffer, buffer))))
             << worker;
     }
+}
+
+// The example generator as a DLL, loaded by LoadLibrary: one more run after the table's, its file
+// the values of xorshift32 from each worker's recorded state, and the DLL named by its hash.
+TEST(WindowsTarvix, RunsTheExampleGeneratorOfADll) {
+    testsupport::TemporaryDirectory directory;
+    std::filesystem::copy_file(TARVIX_WINDOWS_LIBRARY, directory.path() / "xorshift32.dll");
+    const ProcessResult result = runUnderWine(TARVIX_WINDOWS_PROGRAM,
+                                              {"-n", "1", "-i", "1", "--generators", "mt",
+                                               "--library", "xorshift32.dll", "--json", "r.json"},
+                                              directory.path());
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    RunOutput output(result.standardOutput);
+    output.expectRun("Mersenne-Twister", 1);
+    output.expectRun("xorshift32", 1);
+    output.expectEnd();
+
+    const std::string dll = testsupport::readFile(directory.path() / "xorshift32.dll");
+    generators::Sha256 hash;
+    hash.add({reinterpret_cast<const std::uint8_t*>(dll.data()), dll.size()});
+    const std::string json = testsupport::readFile(directory.path() / "r.json");
+    EXPECT_NE(json.find("\"library_sha256\": \"" + generators::hexDigest(hash.finish()) + "\""),
+              std::string::npos)
+        << json;
+    // The one worker's state word, then its file: the next values of xorshift32.
+    const std::string stateKey = "\"start_state\": [\n";
+    const std::size_t last = json.rfind(stateKey);
+    ASSERT_NE(last, std::string::npos) << json;
+    const std::size_t quote = json.find('"', last + stateKey.size());
+    auto state = static_cast<std::uint32_t>(std::stoul(json.substr(quote + 1, 8), nullptr, 16));
+    const std::string file = testsupport::readFile(directory.path() / "xorshift32.dat");
+    ASSERT_EQ(file.size(), 1u << 20);
+    for (std::size_t at = 0; at < file.size(); at += 4) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const std::uint32_t stored =
+            static_cast<std::uint8_t>(file[at]) | static_cast<std::uint8_t>(file[at + 1]) << 8 |
+            static_cast<std::uint8_t>(file[at + 2]) << 16 |
+            static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[at + 3])) << 24;
+        ASSERT_EQ(stored, state) << "at byte " << at;
+    }
+}
+
+// A fault in a DLL's code ends the call as an interruption does: the run before it whole, the
+// crashing run's file, made and never written, removed.
+TEST(WindowsTarvix, ACrashingDllLeavesTheRunsBeforeItWhole) {
+    testsupport::TemporaryDirectory directory;
+    std::filesystem::copy_file(TARVIX_WINDOWS_CRASHING_LIBRARY, directory.path() / "crashing.dll");
+    const ProcessResult result = runUnderWine(TARVIX_WINDOWS_PROGRAM,
+                                              {"-n", "1", "-i", "1", "--generators", "mt",
+                                               "--library", "crashing.dll", "--json", "r.json"},
+                                              directory.path());
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(filesIn(directory.path()),
+              (std::set<std::string>{"crashing.dll", "mt.dat", "r.json"}));
+    EXPECT_EQ(std::filesystem::file_size(directory.path() / "mt.dat"), 1u << 20);
+    const std::string json = testsupport::readFile(directory.path() / "r.json");
+    EXPECT_NE(json.find("\"run\": \"mt\""), std::string::npos) << json;
+    EXPECT_EQ(json.find("\"run\": \"weyl\""), std::string::npos) << json;
 }
 
 std::string checkerAnswer() {

@@ -71,11 +71,13 @@ void printResult(const RunResult& result);
 // Ends the line that the label began without a result, for a run that has none.
 void endLineWithoutResult();
 
-// Creates the records, buffers and suspended threads of `count` workers of generator class G.
-// Ends the program when a record, buffer or thread cannot be had; no worker has been resumed then,
-// so none can touch a record.
+// Creates the records, buffers and suspended threads of `count` workers of generator class G,
+// whose generators `library` makes where G is a generator of the user's own. Ends the program
+// when a record, buffer or thread cannot be had; no worker has been resumed then, so none can
+// touch a record.
 template <typename G>
-Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSettings& run) {
+Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSettings& run,
+                                              const generators::GeneratorLibrary* library) {
     using T = typename G::ValueType;
     Workers<T> workers;
     workers.count = count;
@@ -97,6 +99,7 @@ Workers<typename G::ValueType> prepareWorkers(std::int32_t count, const RunSetti
         record.threadIndex = static_cast<std::uint32_t>(i);
         record.bindToCore = run.bindToCore;
         record.recordStartState = run.recordStartStates;
+        record.library = library;
         if (run.keepPassTimes) {
             record.passTimesKept = keptPassTimes(run);
             record.passTimes.reset(new (std::nothrow) Interval[record.passTimesKept]);
@@ -276,7 +279,7 @@ RunResult runBenchmark(const generators::CatalogueEntry& generator, platform::Ou
     }
     // What the run before handed over, its own buffers now gone.
     callMemoryReserve().takeBack();
-    auto workers = prepareWorkers<G>(threadCount, run);
+    auto workers = prepareWorkers<G>(threadCount, run, generator.library);
     warmUpBehindLabel(generator.label);
     callMemoryReserve().handOver(threadCount);
     const Interval wall = timeWorkers(workers.handles.get(), threadCount, observer,

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <limits>
 
 #include "generators/bulk_fill.h"
 #include "generators/generator_failure.h"
+#include "generators/generator_library.h"
 #include "generators/hardware_generators.h"
 #include "generators/optimisation_barrier.h"
 #include "generators/recorded_state.h"
@@ -81,6 +83,17 @@ void settleWorkerThread(ThreadParams<T>& params) {
     platform::SetThreadPriority(platform::GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
 }
 
+// The worker's own generator: a class of the catalogue makes and seeds itself; a generator of the
+// user's own is made by the worker's library.
+template <typename G, typename T>
+G workersGenerator(const ThreadParams<T>& params) {
+    if constexpr (std::constructible_from<G, const generators::GeneratorLibrary&>) {
+        return G(*params.library);
+    } else {
+        return G();
+    }
+}
+
 // The thread function: builds its own generator, which seeds itself, and makes its passes.
 // Touches nothing but its own record, buffer and generator. A source that cannot deliver, while
 // the generator seeds itself or during a pass, ends the worker with its line in the record: the
@@ -90,8 +103,8 @@ platform::DWORD generatorThread(platform::LPVOID parameter) {
     auto& params = *static_cast<ThreadParams<typename G::ValueType>*>(parameter);
     settleWorkerThread(params);
     try {
-        G generator;
-        if constexpr (generators::RecordsItsState<G>) {
+        G generator = workersGenerator<G>(params);
+        if constexpr (generators::ShowsItsState<G>) {
             if (params.recordStartState) {
                 params.startState = generator.stateWords();
             }

@@ -22,11 +22,12 @@ inline constexpr std::int64_t largeSampleBytes = 4 * bytesPerMByte;
 inline constexpr double wellTimedSampleSeconds = 0.01;
 inline constexpr std::int32_t largeSamplePasses = 2;
 
-// The seconds of one worker's pass of G per byte of its buffer, fill or draw-only as `run` says,
-// on a processor of its own; none when the generator's source could not deliver (its run will
-// then end the program with the reason).
+// The seconds of one worker's pass of G, the generator of `generator`, per byte of its buffer,
+// fill or draw-only as `run` says, on a processor of its own; none when the generator's source
+// could not deliver (its run will then end the program with the reason).
 template <typename G>
-std::optional<double> sampleSecondsPerByte(const RunSettings& run) {
+std::optional<double> sampleSecondsPerByte(const generators::CatalogueEntry& generator,
+                                           const RunSettings& run) {
     RunSettings sample = run;
     sample.keepPassTimes = false;
     sample.recordStartStates = false;
@@ -34,7 +35,7 @@ std::optional<double> sampleSecondsPerByte(const RunSettings& run) {
     for (const std::int64_t bytes : {smallSampleBytes, largeSampleBytes}) {
         sample.bufferSize = bytes;
         sample.iterations = bytes == smallSampleBytes ? 1 : largeSamplePasses;
-        auto worker = prepareWorkers<G>(1, sample);
+        auto worker = prepareWorkers<G>(1, sample, generator.library);
         platform::ResumeThread(worker.handles[0]);
         platform::waitForAllThreads(worker.handles.get(), 1);
         if (!worker.params[0].failure.empty()) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "generators/generator_library.h"
 #include "platform/memory.h"
 #include "platform/threads.h"
 #include "tarvix/common/interval.h"
@@ -42,6 +43,10 @@ struct ThreadParams {
     std::int64_t invalid = 0;
     // Whether the worker pins itself to processor threadIndex mod numCores.
     bool bindToCore = false;
+    // Whether the worker notes its generator's state before its first pass (startState), for a
+    // generator that has a recorded state. Beside bindToCore, where the record has room for it,
+    // so that the library pointer below costs a record no byte.
+    bool recordStartState = false;
     // The processor the worker pinned itself to, as the system numbers it; -1 when it did not or
     // the system refused. Written by the worker before its first pass.
     std::int32_t pinnedProcessor = -1;
@@ -54,10 +59,10 @@ struct ThreadParams {
     // The German line of a source that could not deliver, set by the worker instead of its
     // figures; empty when the worker's generator delivered every value.
     std::string failure;
-    // Whether the worker notes its generator's state before its first pass (startState), for a
-    // generator that has a recorded state.
-    bool recordStartState = false;
     std::vector<std::uint64_t> startState;
+    // The library whose generator the worker makes, for a generator of the user's own; null for
+    // the catalogue's classes, which make themselves.
+    const generators::GeneratorLibrary* library = nullptr;
 };
 
 }  // namespace tarvix

@@ -1,6 +1,8 @@
 #include "tarvix/command_line/call_planning.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
 #include "tarvix/common/byte_counts.h"
 #include "tarvix/common/program_failures.h"
@@ -32,6 +34,32 @@ std::vector<const RunRow*> namedRows(const std::vector<std::string>& names) {
     }
     return rows;
 }
+
+// The generators of the libraries that --library names, in the order given, each loaded,
+// checked and tried; ends the program before anything is printed or touched when a file holds
+// no generator for tarvix, or when two generators have one name, whose files would be one.
+std::vector<std::shared_ptr<const LibraryRun>> libraryRunsOf(
+    const std::vector<std::string>& files) {
+    std::vector<std::shared_ptr<const LibraryRun>> runs;
+    for (const std::string& file : files) {
+        auto run = std::make_shared<LibraryRun>();
+        try {
+            run->library = generators::GeneratorLibrary::load(file);
+        } catch (const generators::LibraryRefused& refused) {
+            failWith(refused.what());
+        }
+        const std::string_view name = run->library->entry().name;
+        for (const auto& earlier : runs) {
+            if (generators::sameNameInAnyCase(earlier->row.name, name)) {
+                failWith("FEHLER: Die Bibliotheken " + earlier->library->path() + " und " + file +
+                         " geben beide einen Generator " + std::string(name) + ".");
+            }
+        }
+        run->row = libraryRow(*run->library);
+        runs.push_back(std::move(run));
+    }
+    return runs;
+}
 }  // namespace
 
 CallPlan planCall(const Settings& settings, const std::vector<std::string>& commandLine) {
@@ -58,6 +86,10 @@ CallPlan planCall(const Settings& settings, const std::vector<std::string>& comm
         conditions.selection = namedRows(settings.generatorNames);
     }
     plan.runs = runsTakingPlace(conditions);
+    plan.libraryRuns = libraryRunsOf(settings.libraryFiles);
+    for (const auto& run : plan.libraryRuns) {
+        plan.runs.push_back(&run->row);
+    }
     for (const RunRow* row : selectedRunsLeftOut(conditions)) {
         plan.namedRunsLeftOut.push_back({row, instructionReported(row->instruction)});
     }

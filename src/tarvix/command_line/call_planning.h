@@ -10,7 +10,8 @@ namespace tarvix {
 
 // The plan of the call that `settings` describe: the thread counts in use (the single count 1
 // when none was given), the buffer size in bytes, no files without memory to write them from,
-// the runs that take place on this processor in order, and the result files. `commandLine` is
+// the runs that take place on this processor in order, followed by those of the generators of
+// the user's own, whose libraries it loads and tries, and the result files. `commandLine` is
 // the words as given, the program name first.
 CallPlan planCall(const Settings& settings, const std::vector<std::string>& commandLine);
 

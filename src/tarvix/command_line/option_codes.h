@@ -22,6 +22,7 @@ enum OptionCode : std::int32_t {
     generatorsLong = 13,
     progressLong = 14,
     detailsLong = 15,
+    libraryLong = 16,
     helpQuestion = '?',
     helpShort = 'h',
     iterationsShort = 'i',

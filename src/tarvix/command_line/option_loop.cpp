@@ -37,8 +37,8 @@ std::int32_t atLeastOneOr(std::int32_t value, std::int32_t fallback) {
     endWith(exitCode);
 }
 
-// The file that --json or --csv names. An empty word names none: the parser's line for an option
-// without its argument, then the help, as for any faulty command line.
+// The file that --json, --csv or --library names. An empty word names none: the parser's line for
+// an option without its argument, then the help, as for any faulty command line.
 std::string fileNameOption(const char* argument, const char* option) {
     if (argument == nullptr || *argument == '\0') {
         std::fprintf(stderr, "option requires an argument -- %s\n", option);
@@ -177,6 +177,9 @@ void applyOption(Settings& settings, std::int32_t result, const char* argument,
             return;
         case detailsLong:
             settings.details = true;
+            return;
+        case libraryLong:
+            settings.libraryFiles.push_back(fileNameOption(argument, "library"));
             return;
         case bufferSizeShort:
             settings.bufferSize = countOption(

@@ -50,6 +50,7 @@ inline constexpr auto longOptions = std::to_array<LongOption>({
     {"generators", requiredArgument, nullptr, generatorsLong},
     {"progress", noArgument, nullptr, progressLong},
     {"details", noArgument, nullptr, detailsLong},
+    {"library", requiredArgument, nullptr, libraryLong},
 });
 
 // Result when no options remain.

@@ -41,6 +41,8 @@ struct Settings {
     // The result files that --json and --csv name; empty when not asked for.
     std::string jsonFile;
     std::string csvFile;
+    // The library files of every --library, in the order given.
+    std::vector<std::string> libraryFiles;
     CommandLineDeviations deviations;
 };
 

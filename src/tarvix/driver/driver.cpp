@@ -19,7 +19,7 @@
 #include "tarvix/driver/feature_report.h"
 #include "tarvix/driver/plan_announcement.h"
 #include "tarvix/driver/progress_display.h"
-#include "tarvix/driver/stuck_instruction_guard.h"
+#include "tarvix/plan/stuck_instruction_guard.h"
 #include "tarvix/results/details_table.h"
 #include "tarvix/results/result_recorder.h"
 
@@ -49,19 +49,6 @@ ProgressConsole progressOnStandardError() {
         console.terminal && platform::isTerminal(platform::ConsoleStream::output);
     console.columns = platform::terminalColumns(platform::ConsoleStream::error);
     return console;
-}
-
-std::string whyLeftOut(const LeftOutRun& run) {
-    if (!run.row->built()) {
-        return "dieses tarvix ist " + std::string(run.row->notBuiltReason) + ".";
-    }
-    const std::string instruction = run.row->instruction == Instruction::hardwareSeed
-                                        ? "den Seed-Befehl"
-                                        : "den Zufallszahlenbefehl";
-    return run.instructionReported ? instruction +
-                                         " nutzt tarvix nur auf Prozessoren von Intel, außer mit "
-                                         "--skip-vendor-check."
-                                   : "dieser Prozessor meldet " + instruction + " nicht.";
 }
 
 // After the last run: an empty line, the table of every run's passes, and the warnings.
@@ -94,7 +81,7 @@ void prepareRuns(const CallPlan& plan) {
 void noteNamedRunsLeftOut(const CallPlan& plan) {
     for (const LeftOutRun& run : plan.namedRunsLeftOut) {
         platform::printLine(std::cerr, "Hinweis: " + std::string(run.row->name) +
-                                           " findet nicht statt: " + whyLeftOut(run));
+                                           " findet nicht statt: " + whyLeftOut(run, "tarvix"));
     }
 }
 
@@ -122,6 +109,11 @@ int runProgram(int argc, char** argv) {
     // The parser reorders argv; the result files record the words as given.
     const std::vector<std::string> commandLine(argv, argv + argc);
     const CallPlan plan = planCall(readCommandLine(argc, argv), commandLine);
+    if (!plan.libraryRuns.empty()) {
+        // A library's code runs in the program from here on; its faults end the call as an
+        // interruption does.
+        platform::handleCrashes();
+    }
     guardAgainstStuckInstruction(plan);
     ResultRecorder recorder(plan);
     noteNamedRunsLeftOut(plan);

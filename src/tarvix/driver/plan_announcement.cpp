@@ -188,7 +188,7 @@ std::vector<FileSystemShare> fileSystemShares(const CallPlan& plan,
 void samplePlannedRuns(const CallPlan& plan, CallTimeEstimate& estimate) {
     estimate.takePreparationSample(sampleWarmUpSeconds());
     for (const RunRow* row : plan.runs) {
-        if (const auto secondsPerByte = row->sample(plan.run)) {
+        if (const auto secondsPerByte = row->sampledSecondsPerByte(plan.run)) {
             estimate.takeSample(row, *secondsPerByte);
         }
     }

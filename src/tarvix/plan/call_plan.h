@@ -5,21 +5,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "generators/generator_library.h"
 #include "generators/hardware_rng_support.h"
 #include "tarvix/bench/run_settings.h"
 #include "tarvix/plan/run_table.h"
 
 namespace tarvix {
-
-// A named run that does not take place: the build does not hold its generator, or the processor
-// does not report its instruction, or it does and the vendor rule forbids its use.
-struct LeftOutRun {
-    const RunRow* row = nullptr;
-    bool instructionReported = false;
-};
 
 // The result files of a call and what goes into them. An option about the result files lands
 // here, in planCall, and the recorder hands this to the documents' writers, which read it.
@@ -50,6 +45,13 @@ struct CommandLineDeviations {
     std::vector<ReplacedValue> replacedValues;
 };
 
+// A generator of the user's own: the library that --library names, loaded and tried, and its
+// run, which refers to the library.
+struct LibraryRun {
+    std::unique_ptr<const generators::GeneratorLibrary> library;
+    RunRow row;
+};
+
 struct CallPlan {
     // How every run is made: the buffer size in bytes, the passes, the effective switches.
     RunSettings run;
@@ -57,8 +59,11 @@ struct CallPlan {
     std::int64_t bufferMbyte = 0;
     // The thread counts in use, in the order given; at least one.
     std::vector<std::int32_t> threadCounts;
-    // The runs of every thread count, in run order.
+    // The runs of every thread count, in run order: the table's, then those of libraryRuns.
     std::vector<const RunRow*> runs;
+    // The generators of the libraries that --library names, in the order given, held for the
+    // whole call.
+    std::vector<std::shared_ptr<const LibraryRun>> libraryRuns;
     // The runs that --generators names but that this build or this processor cannot run, in table
     // order.
     std::vector<LeftOutRun> namedRunsLeftOut;

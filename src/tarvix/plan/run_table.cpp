@@ -1,10 +1,10 @@
 #include "tarvix/plan/run_table.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "generators/catalogue.h"
 #include "generators/hardware_seed_support.h"
+#include "generators/loaded_generator.h"
 #include "tarvix/bench/benchmark_run.h"
 #include "tarvix/bench/pass_sample.h"
 
@@ -40,10 +40,13 @@ constexpr platform::LPTHREAD_START_ROUTINE workerOf() {
     }
 }
 
-constexpr auto table =
-    generators::describeCatalogue([]<typename G>(const generators::Listed<G>& listed) {
-        return RunRow{listed.entry, measureOf<G>(), sampleOf<G>(), workerOf<G>()};
-    });
+template <typename G>
+constexpr RunRow rowOf(const generators::CatalogueEntry& entry) {
+    return RunRow{entry, measureOf<G>(), sampleOf<G>(), workerOf<G>()};
+}
+
+constexpr auto table = generators::describeCatalogue(
+    []<typename G>(const generators::Listed<G>& listed) { return rowOf<G>(listed.entry); });
 
 bool instructionUsable(Instruction instruction, const RunConditions& conditions) {
     switch (instruction) {
@@ -69,17 +72,15 @@ bool takesPlace(const RunRow& row, const RunConditions& conditions) {
            instructionUsable(row.instruction, conditions);
 }
 
-bool sameNameInAnyCase(std::string_view name, std::string_view candidate) {
-    return std::ranges::equal(name, candidate, [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) ==
-               std::tolower(static_cast<unsigned char>(b));
-    });
-}
-
 }  // namespace
 
 std::span<const RunRow> runTable() {
     return table;
+}
+
+RunRow libraryRow(const generators::GeneratorLibrary& library) {
+    return generators::withLoadedGeneratorOf(
+        library, [&]<typename G>() { return rowOf<G>(library.entry()); });
 }
 
 RunConditions conditionsOnThisProcessor(generators::VendorCheck check, bool moreGenerators) {
@@ -92,9 +93,10 @@ RunConditions conditionsOnThisProcessor(generators::VendorCheck check, bool more
 }
 
 const RunRow* rowNamed(std::string_view name) {
-    const auto found = std::ranges::find_if(
-        table, [name](const RunRow& row) { return sameNameInAnyCase(name, row.name); });
-    return found != table.end() ? &*found : nullptr;
+    // The table is the catalogue's walk: a row stands where its entry does.
+    const generators::CatalogueEntry* entry = generators::entryNamed(name);
+    return entry != nullptr ? &table[static_cast<std::size_t>(entry - generators::catalogue.data())]
+                            : nullptr;
 }
 
 std::string runNames() {
@@ -128,6 +130,20 @@ bool instructionReported(Instruction instruction) {
             break;
     }
     return true;
+}
+
+std::string whyLeftOut(const LeftOutRun& run, std::string_view program) {
+    if (!run.row->built()) {
+        return "dieses " + std::string(program) + " ist " + std::string(run.row->notBuiltReason) +
+               ".";
+    }
+    const std::string instruction = run.row->instruction == Instruction::hardwareSeed
+                                        ? "den Seed-Befehl"
+                                        : "den Zufallszahlenbefehl";
+    return run.instructionReported ? instruction + " nutzt " + std::string(program) +
+                                         " nur auf Prozessoren von Intel, außer mit "
+                                         "--skip-vendor-check."
+                                   : "dieser Prozessor meldet " + instruction + " nicht.";
 }
 
 std::vector<const RunRow*> runsTakingPlace(const RunConditions& conditions) {

@@ -35,7 +35,8 @@ struct RunRow : generators::CatalogueEntry {
     Measure measure = nullptr;
     // One worker's pass over a small buffer, before the call's runs: the seconds per byte, none
     // when the generator's source could not deliver; null where `measure` is.
-    using Sample = std::optional<double> (*)(const RunSettings& run);
+    using Sample = std::optional<double> (*)(const generators::CatalogueEntry& generator,
+                                             const RunSettings& run);
     Sample sample = nullptr;
     // The routine that each of the run's workers runs (bench/generator_thread.h), over a record
     // of the entry's value type; null where measure is. The program's own machine code of the
@@ -46,10 +47,18 @@ struct RunRow : generators::CatalogueEntry {
                   RunObserver* observer = nullptr, const RunFinished& finished = {}) const {
         return measure(*this, file, threadCount, settings, observer, finished);
     }
+
+    std::optional<double> sampledSecondsPerByte(const RunSettings& settings) const {
+        return sample(*this, settings);
+    }
 };
 
 // Every run the program knows, in run order.
 std::span<const RunRow> runTable();
+
+// The run of the generator of `library`, measured as the table's runs are, with values of the
+// library's width; the row refers to the library's entry, which must outlive it.
+RunRow libraryRow(const generators::GeneratorLibrary& library);
 
 // What decides which runs take place.
 struct RunConditions {
@@ -73,6 +82,17 @@ RunConditions conditionsOnThisProcessor(generators::VendorCheck check, bool more
 
 // Whether CPUID reports `instruction`, whatever the vendor; true for none.
 bool instructionReported(Instruction instruction);
+
+// A named run that does not take place: the build does not hold its generator, or the processor
+// does not report its instruction, or it does and the vendor rule forbids its use.
+struct LeftOutRun {
+    const RunRow* row = nullptr;
+    bool instructionReported = false;
+};
+
+// Why `run` does not take place, as the German sentence that follows "findet nicht statt: ";
+// `program` is the program that says it ("dieses tarvix ist ohne libsodium gebaut.").
+std::string whyLeftOut(const LeftOutRun& run, std::string_view program);
 
 // The rows that take place under `conditions`, in table order: never one that the build does not
 // hold.

@@ -1,14 +1,15 @@
 #include "tarvix/results/result_files.h"
 
-#include <cstdio>
 #include <iomanip>
 #include <map>
 #include <sstream>
 
+#include "generators/generator_library.h"
 #include "platform/utf8.h"
 #include "tarvix/common/byte_counts.h"
 #include "tarvix/common/json_strings.h"
 #include "tarvix/common/json_text.h"
+#include "tarvix/common/state_words.h"
 #include "tarvix/results/weak_figures.h"
 
 namespace tarvix {
@@ -145,13 +146,6 @@ void writePinnedCpus(JsonText& json, const std::vector<std::int32_t>& processors
     json.endArray();
 }
 
-// A state word as lower-case hexadecimal: exact whatever type a reader gives its numbers.
-std::string hexWord(std::uint64_t word) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(word));
-    return text;
-}
-
 // The instruction beyond the baseline that the run's generator executes, for tools that tell the
 // processor's generators from the others.
 std::string_view instructionName(generators::Instruction instruction) {
@@ -175,6 +169,17 @@ void writeFile(JsonText& json, const generators::CatalogueEntry& generator) {
     }
 }
 
+// For a generator of the user's own, its library: the path as given, the generator's name that
+// the library gave and the hash of the file, by which tarvix-verify knows it again.
+void writeLibrary(JsonText& json, const generators::CatalogueEntry& generator) {
+    if (generator.library == nullptr) {
+        return;
+    }
+    json.value("library", generator.library->path());
+    json.value("library_generator", generator.name);
+    json.value("library_sha256", generator.library->sha256());
+}
+
 // Where each worker's stream began (generators/recorded_state.h), when the format asks for it
 // and the run's generator recorded it; nothing otherwise.
 void writeWorkerStarts(JsonText& json, const RunResult& run, const ResultFormat& format) {
@@ -191,7 +196,8 @@ void writeWorkerStarts(JsonText& json, const RunResult& run, const ResultFormat&
         }
         json.beginArray("start_state");
         for (const std::uint64_t word : start.state) {
-            json.value("", hexWord(word));
+            // Hexadecimal text: exact whatever type a reader gives its numbers.
+            json.value("", stateWordText(word));
         }
         json.endArray();
         json.endObject();
@@ -249,6 +255,7 @@ void writeBenchmarks(JsonText& json, const MeasurementRecord& record, const Resu
         json.value("num_cpus_allowed", static_cast<std::int64_t>(run.allowedProcessors));
         writePinnedCpus(json, run.pinnedProcessors);
         writeFile(json, run.generator);
+        writeLibrary(json, run.generator);
         writeWorkerStarts(json, run, format);
         json.endObject();
     }

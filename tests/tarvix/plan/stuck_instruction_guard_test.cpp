@@ -1,6 +1,6 @@
 // The guard against a stuck hardware instruction: when the program asks it, and what it leaves
 // behind when it refuses.
-#include "tarvix/driver/stuck_instruction_guard.h"
+#include "tarvix/plan/stuck_instruction_guard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tarvix/driver/stuck_instruction_guard.h"
+#include "tarvix/plan/stuck_instruction_guard.h"
 
 #include <cstdio>
 #include <cstdlib>
