@@ -22,7 +22,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "tarvixck tells whether the processor supports the hardware instruction.\n"
     "tarvix-plot draws the rate against the thread count from the result files.\n"
     "tarvix-verify proves that the files are the recorded streams of their\n"
-    "generators and tests their bytes as rngtest (FIPS 140-2) and ent do.")
+    "generators and tests their bytes as rngtest (FIPS 140-2) and ent do.\n"
+    "tarvix-stream writes one generator's bytes to standard output without end,\n"
+    "for test batteries that read a pipe, such as dieharder -g 200.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR DEB)

@@ -2,6 +2,7 @@
 // --version. Every option with a value also as --option=VALUE.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,16 @@
 #include <vector>
 
 namespace stream {
+
+// Every option the program takes; --bytes and --state also as --option=VALUE.
+inline constexpr std::string_view bytesOption = "--bytes";
+inline constexpr std::string_view stateOption = "--state";
+inline constexpr std::string_view skipVendorCheckOption = "--skip-vendor-check";
+inline constexpr std::string_view helpOption = "--help";
+inline constexpr std::string_view shortHelpOption = "-h";
+inline constexpr std::string_view versionOption = "--version";
+inline constexpr std::array<std::string_view, 6> options = {
+    bytesOption, stateOption, skipVendorCheckOption, helpOption, shortHelpOption, versionOption};
 
 struct CommandLine {
     enum class Request { stream, help, version };
