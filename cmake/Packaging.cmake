@@ -2,8 +2,9 @@
 #   cpack -G DEB   tarvix_<version>_amd64.deb: everything `cmake --install` installs, under /usr,
 #                  its dependencies found by dpkg-shlibdeps (the release build's is the one to
 #                  ship);
-#   cpack -G ZIP   tarvix-<version>-windows.zip: tarvix.exe, tarvixck.exe and the README, from a
-#                  tree that builds the Windows programs (TARVIX_WINDOWS_BUILDS).
+#   cpack -G ZIP   tarvix-<version>-windows.zip: tarvix.exe, tarvixck.exe, tarvix-verify.exe,
+#                  tarvix-stream.exe, the manual pages of the last two in man/ and the README,
+#                  from a tree that builds the Windows programs (TARVIX_WINDOWS_BUILDS).
 # The per-generator choices are in cpack_options.cmake, which CPack reads when it runs.
 set(CPACK_PACKAGE_NAME tarvix)
 set(CPACK_PACKAGE_VENDOR "tarvix developers")
@@ -48,8 +49,11 @@ endif()
 # `cmake --install`; only the ZIP package asks for their component.
 if(TARVIX_WINDOWS_BUILDS_ENABLED)
   tarvix_windows_programs(windowsProgram windowsChecker)
-  install(PROGRAMS ${windowsProgram} ${windowsChecker} DESTINATION . COMPONENT windows
-          EXCLUDE_FROM_ALL)
+  tarvix_windows_tools(windowsVerifier windowsStreamer)
+  install(PROGRAMS ${windowsProgram} ${windowsChecker} ${windowsVerifier} ${windowsStreamer}
+          DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)
+  install(FILES ${CMAKE_BINARY_DIR}/man/tarvix-verify.1 ${CMAKE_BINARY_DIR}/man/tarvix-stream.1
+          DESTINATION man COMPONENT windows EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)
 endif()
 
