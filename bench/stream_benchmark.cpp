@@ -40,6 +40,12 @@ namespace {
 // bytes left in the pipe at the end weigh nothing.
 constexpr std::uint64_t streamBytes = std::uint64_t{1} << 26;
 
+// The seed instruction delivers a few MB/s, a thousandth of the pipe: a few blocks tell its rate.
+std::uint64_t streamBytesOf(const tarvix::RunRow& row) {
+    return row.instruction == generators::Instruction::hardwareSeed ? 4 * stream::blockBytes
+                                                                    : streamBytes;
+}
+
 // The processors of the stream's side and of the readers: every one the process may run on but
 // the last for the writing threads (tarvix-stream's writer and its filler, or the limit's loop),
 // the last for the readers; none when the process may run on only one.
@@ -164,19 +170,20 @@ void fillAlone(benchmark::State& state, const tarvix::RunRow* row) {
     if (!source) {
         return;
     }
+    const std::uint64_t bytes = streamBytesOf(*row);
     std::vector<std::uint8_t> block(stream::blockBytes + 64);
     // Aligned as the routine's block is, for the fills' vector stores.
     auto* start = reinterpret_cast<std::uint8_t*>(
         (reinterpret_cast<std::uintptr_t>(block.data()) + 63) & ~std::uintptr_t{63});
     for (auto _ : state) {
         const auto began = Clock::now();
-        for (std::uint64_t filled = 0; filled < streamBytes; filled += stream::blockBytes) {
+        for (std::uint64_t filled = 0; filled < bytes; filled += stream::blockBytes) {
             source->fill(std::span(start, stream::blockBytes));
         }
         benchmark::DoNotOptimize(start[0]);
         state.SetIterationTime(secondsSince(began));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * streamBytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
 // tarvix-stream's routine, from a source built as the program builds it, into the pipe.
@@ -185,18 +192,19 @@ void streamIntoPipe(benchmark::State& state, const tarvix::RunRow* row) {
     if (!source) {
         return;
     }
+    const std::uint64_t bytes = streamBytesOf(*row);
     DiscardedPipe pipe;
     for (auto _ : state) {
         const auto began = Clock::now();
         try {
-            stream::writeStream(*source, pipe.writeEnd(), streamBytes);
+            stream::writeStream(*source, pipe.writeEnd(), bytes);
         } catch (const std::exception& failure) {
             state.SkipWithError(failure.what());
             return;
         }
         state.SetIterationTime(secondsSince(began));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * streamBytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
 constexpr const char* limitName = "pipe limit";
