@@ -25,7 +25,7 @@ function(tarvix_strip_compiler_notes program)
     endif()" COMPONENT programs)
 endfunction()
 
-foreach(program IN ITEMS tarvix tarvixck tarvix-verify)
+foreach(program IN ITEMS tarvix tarvixck tarvix-verify tarvix-stream)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
     tarvix_strip_compiler_notes(${program})
@@ -60,7 +60,7 @@ endfunction()
 # The manual pages carry the project's version in their title line. The build tree keeps them
 # uncompressed as well, for `man -l` and the pages' lint.
 set(TARVIX_MAN_PAGES)
-foreach(page IN ITEMS tarvix.1 tarvixck.1 tarvix-plot.1 tarvix-verify.1)
+foreach(page IN ITEMS tarvix.1 tarvixck.1 tarvix-plot.1 tarvix-verify.1 tarvix-stream.1)
   configure_file(${PROJECT_SOURCE_DIR}/man/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
   tarvix_gzip(${CMAKE_BINARY_DIR}/man/${page} ${CMAKE_BINARY_DIR}/man/${page}.gz)
   list(APPEND TARVIX_MAN_PAGES ${CMAKE_BINARY_DIR}/man/${page}.gz)

@@ -2,8 +2,9 @@
 #   cpack -G DEB   tarvix_<version>_amd64.deb: everything `cmake --install` installs, under /usr,
 #                  its dependencies found by dpkg-shlibdeps (the release build's is the one to
 #                  ship);
-#   cpack -G ZIP   tarvix-<version>-windows.zip: tarvix.exe, tarvixck.exe and the README, from a
-#                  tree that builds the Windows programs (TARVIX_WINDOWS_BUILDS).
+#   cpack -G ZIP   tarvix-<version>-windows.zip: tarvix.exe, tarvixck.exe, tarvix-verify.exe,
+#                  tarvix-stream.exe, the manual pages of the last two in man/ and the README,
+#                  from a tree that builds the Windows programs (TARVIX_WINDOWS_BUILDS).
 # The per-generator choices are in cpack_options.cmake, which CPack reads when it runs.
 set(CPACK_PACKAGE_NAME tarvix)
 set(CPACK_PACKAGE_VENDOR "tarvix developers")
@@ -22,7 +23,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "tarvixck tells whether the processor supports the hardware instruction.\n"
     "tarvix-plot draws the rate against the thread count from the result files.\n"
     "tarvix-verify proves that the files are the recorded streams of their\n"
-    "generators and tests their bytes as rngtest (FIPS 140-2) and ent do.")
+    "generators and tests their bytes as rngtest (FIPS 140-2) and ent do.\n"
+    "tarvix-stream writes one generator's bytes to standard output without end,\n"
+    "for test batteries that read a pipe, such as dieharder -g 200.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR DEB)
@@ -46,8 +49,11 @@ endif()
 # `cmake --install`; only the ZIP package asks for their component.
 if(TARVIX_WINDOWS_BUILDS_ENABLED)
   tarvix_windows_programs(windowsProgram windowsChecker)
-  install(PROGRAMS ${windowsProgram} ${windowsChecker} DESTINATION . COMPONENT windows
-          EXCLUDE_FROM_ALL)
+  tarvix_windows_tools(windowsVerifier windowsStreamer)
+  install(PROGRAMS ${windowsProgram} ${windowsChecker} ${windowsVerifier} ${windowsStreamer}
+          DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)
+  install(FILES ${CMAKE_BINARY_DIR}/man/tarvix-verify.1 ${CMAKE_BINARY_DIR}/man/tarvix-stream.1
+          DESTINATION man COMPONENT windows EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)
   # A generator's DLL of one's own is built against the header, as the README's example is.
   install(FILES ${PROJECT_SOURCE_DIR}/include/tarvix/generator.h DESTINATION include/tarvix

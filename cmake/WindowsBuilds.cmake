@@ -1,5 +1,6 @@
-# The Windows programs, built by the Linux build: tarvix.exe in the build tree "windows"
-# (x86_64-w64-mingw32) and tarvixck.exe in "windows32" (i686-w64-mingw32), each a nested build of
+# The Windows programs, built by the Linux build: tarvix.exe, tarvix-verify.exe and
+# tarvix-stream.exe in the build tree "windows" (x86_64-w64-mingw32) and tarvixck.exe in
+# "windows32" (i686-w64-mingw32), each a nested build of
 # this same source tree with its mingw-w64 tool chain. Their test programs run under Wine in the
 # same test run as the Linux tests, and tests/windows checks the built programs from the Linux
 # side.
@@ -61,10 +62,13 @@ message(STATUS "Windows builds: ${CMAKE_BINARY_DIR}/windows and ${CMAKE_BINARY_D
 
 include(ExternalProject)
 
-# tarvix_add_windows_build(NAME TOOLCHAIN PROGRAM): the nested build tree ${CMAKE_BINARY_DIR}/NAME,
-# rebuilt with every build of this tree; its program is bin/PROGRAM.exe there.
-function(tarvix_add_windows_build name toolchain program)
+# tarvix_add_windows_build(NAME TOOLCHAIN PROGRAM...): the nested build tree
+# ${CMAKE_BINARY_DIR}/NAME, rebuilt with every build of this tree; its programs are
+# bin/PROGRAM.exe there.
+function(tarvix_add_windows_build name toolchain)
   set(binaryDir ${CMAKE_BINARY_DIR}/${name})
+  list(TRANSFORM ARGN PREPEND ${binaryDir}/bin/ OUTPUT_VARIABLE programs)
+  list(TRANSFORM programs APPEND .exe)
   ExternalProject_Add(${name}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${binaryDir}
@@ -78,7 +82,7 @@ function(tarvix_add_windows_build name toolchain program)
       -DTARVIX_WINE_PREFIX=${TARVIX_WINE_PREFIX}
       -DTARVIX_WINE_PREFIX_SETUP=OFF
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${binaryDir}/bin/${program}.exe
+    BUILD_BYPRODUCTS ${programs}
     INSTALL_COMMAND ""
     USES_TERMINAL_CONFIGURE ON
     USES_TERMINAL_BUILD ON)
@@ -90,7 +94,7 @@ function(tarvix_add_windows_build name toolchain program)
   endif()
 endfunction()
 
-tarvix_add_windows_build(windows x86_64-w64-mingw32 tarvix)
+tarvix_add_windows_build(windows x86_64-w64-mingw32 tarvix tarvix-verify tarvix-stream)
 tarvix_add_windows_build(windows32 i686-w64-mingw32 tarvixck)
 
 # tarvix_windows_programs(PROGRAM CHECKER): sets the variables PROGRAM and CHECKER to the paths of
@@ -100,6 +104,14 @@ function(tarvix_windows_programs programVariable checkerVariable)
   set(${programVariable} ${binary_dir}/bin/tarvix.exe PARENT_SCOPE)
   ExternalProject_Get_Property(windows32 binary_dir)
   set(${checkerVariable} ${binary_dir}/bin/tarvixck.exe PARENT_SCOPE)
+endfunction()
+
+# tarvix_windows_tools(VERIFIER STREAMER): sets the variables VERIFIER and STREAMER to the paths of
+# tarvix-verify.exe and tarvix-stream.exe in bin/ of the 64-bit tree.
+function(tarvix_windows_tools verifierVariable streamerVariable)
+  ExternalProject_Get_Property(windows binary_dir)
+  set(${verifierVariable} ${binary_dir}/bin/tarvix-verify.exe PARENT_SCOPE)
+  set(${streamerVariable} ${binary_dir}/bin/tarvix-stream.exe PARENT_SCOPE)
 endfunction()
 
 if(BUILD_TESTING)

@@ -1,7 +1,6 @@
 #include <array>
 
 #include "platform/shared_library.h"
-#include "platform/utf8.h"
 #include "platform/windows_names.h"
 #include "platform/windows_text.h"
 
@@ -10,16 +9,9 @@ namespace {
 
 // The system's text for `error`, with its number: Windows' texts are in the system's language.
 std::string systemReason(DWORD error) {
-    std::array<wchar_t, 512> text{};
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                       0, text.data(), static_cast<DWORD>(text.size()), nullptr);
-    std::string reason = wideToUtf8(std::wstring_view(text.data(), length));
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                               reason.back() == '.' || reason.back() == ' ')) {
-        reason.pop_back();
-    }
-    return (reason.empty() ? "Fehler" : reason + ", Fehler") + " " + std::to_string(error);
+    const std::string number = "Fehler " + std::to_string(error);
+    const std::string text = systemErrorText(error);
+    return text == number ? text : text + ", " + number;
 }
 
 // Closes the handle when the load is over, whichever way.

@@ -8,10 +8,6 @@
 namespace stream {
 namespace {
 
-constexpr std::string_view bytesOption = "--bytes";
-constexpr std::string_view stateOption = "--state";
-constexpr std::string_view libraryOption = "--library";
-
 // The value of an option that takes one, as --option VALUE or --option=VALUE; none where
 // `argument` is not that option. Moves `i` past a separate value.
 std::variant<std::monostate, std::string, CommandLineError> valueOf(
@@ -67,11 +63,11 @@ std::variant<CommandLine, CommandLineError> readCommandLine(
         }
         if (argument == "--") {
             optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
+        } else if (argument == helpOption || argument == shortHelpOption) {
             line.request = CommandLine::Request::help;
-        } else if (argument == "--version") {
+        } else if (argument == versionOption) {
             line.request = CommandLine::Request::version;
-        } else if (argument == "--skip-vendor-check") {
+        } else if (argument == skipVendorCheckOption) {
             line.skipVendorCheck = true;
         } else if (auto bytes = valueOf(bytesOption, arguments, i);
                    !std::holds_alternative<std::monostate>(bytes)) {

@@ -3,6 +3,7 @@
 // --option=VALUE.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,18 @@
 #include <vector>
 
 namespace stream {
+
+// Every option the program takes; --bytes, --state and --library also as --option=VALUE.
+inline constexpr std::string_view bytesOption = "--bytes";
+inline constexpr std::string_view stateOption = "--state";
+inline constexpr std::string_view libraryOption = "--library";
+inline constexpr std::string_view skipVendorCheckOption = "--skip-vendor-check";
+inline constexpr std::string_view helpOption = "--help";
+inline constexpr std::string_view shortHelpOption = "-h";
+inline constexpr std::string_view versionOption = "--version";
+inline constexpr auto options =
+    std::to_array({bytesOption, stateOption, libraryOption, skipVendorCheckOption, helpOption,
+                   shortHelpOption, versionOption});
 
 struct CommandLine {
     enum class Request { stream, help, version };

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/input_file.h"
+
 namespace verify {
 
 // A file that cannot be checked, with the German line that says why.
@@ -22,17 +24,13 @@ class DataFile {
     // `name` in `directory`. Throws FileError where it cannot be opened or is no regular file;
     // the line names the directory.
     DataFile(const std::filesystem::path& directory, const std::string& name);
-    ~DataFile();
-    DataFile(const DataFile&) = delete;
-    DataFile& operator=(const DataFile&) = delete;
 
-    std::uint64_t size() const { return size_; }
+    std::uint64_t size() const { return file_.size(); }
     // Fills `into` from `offset` on as far as the file goes; the count read. Throws FileError.
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> into) const;
 
   private:
-    int descriptor_ = -1;
-    std::uint64_t size_ = 0;
+    platform::InputFile file_;
     std::string name_;
 };
 

@@ -1,8 +1,5 @@
 #include "tarvix-verify/verify_program.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +10,7 @@
 #include "generators/catalogue.h"
 #include "generators/generator_failure.h"
 #include "generators/generator_library.h"
+#include "platform/input_file.h"
 #include "tarvix-verify/call_record.h"
 #include "tarvix-verify/command_line.h"
 #include "tarvix-verify/expected_stream.h"
@@ -41,39 +39,28 @@ constexpr std::size_t largestResultsFile = std::size_t{256} << 20;
 // The result file's text. Opened without blocking, so that a FIFO without a writer ends the
 // reading at once, then read as the file goes: a pipe whose writer is there is waited for.
 std::string readResults(const std::string& name) {
-    const auto failure = [&](int error) {
-        return Stop{"FEHLER: Lesen von " + printable(name) +
-                    " fehlgeschlagen: " + std::strerror(error) + "."};
+    const auto failure = [&](const std::string& reason) {
+        return Stop{"FEHLER: Lesen von " + printable(name) + " fehlgeschlagen: " + reason + "."};
     };
-    const int file = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file < 0) {
-        throw failure(errno);
+    platform::InputFile file;
+    if (const auto refused = file.open(name)) {
+        throw failure(*refused);
     }
-    const int flags = fcntl(file, F_GETFL);
-    if (flags < 0 || fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int error = errno;
-        close(file);
-        throw failure(error);
+    if (const auto refused = file.waitForBytes()) {
+        throw failure(*refused);
     }
     std::string text;
     std::vector<char> piece(65536);
     while (text.size() <= largestResultsFile) {
-        const ssize_t count = read(file, piece.data(), piece.size());
-        if (count == 0) {
-            close(file);
+        const platform::ReadResult read = file.readNext(piece);
+        if (!read.failure.empty()) {
+            throw failure(read.failure);
+        }
+        if (read.bytes == 0) {
             return text;
         }
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            close(file);
-            throw failure(error);
-        }
-        text.append(piece.data(), static_cast<std::size_t>(count));
+        text.append(piece.data(), read.bytes);
     }
-    close(file);
     throw Stop{"FEHLER: " + printable(name) + " ist länger als " +
                std::to_string(largestResultsFile) +
                " Bytes (256 MiB) und damit keine Ergebnisdatei von tarvix."};

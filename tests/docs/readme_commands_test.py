@@ -136,6 +136,15 @@ COMMANDS = {
     "tarvix-verify [--json FILE] RESULTS.json [DIRECTORY]": Covered("a synopsis; the sweep "
                                                                     "runs tarvix-verify"),
     "tarvix-verify r.json": Run("sweep"),
+    "tarvix-stream RUN [--bytes N] [--state WORDS] [--skip-vendor-check]":
+        Covered("a synopsis; the stream step runs tarvix-stream"),
+    "tarvix-stream mt | dieharder -g 200 -d 0": Covered("stream_e2e_test, where dieharder is "
+                                                        "installed"),
+    "tarvix-stream pcg64 | RNG_test stdin64": Covered("PractRand is not in Debian; the reader of "
+                                                      "the pipe is stream_e2e_test's dieharder"),
+    "tarvix-stream mwc --bytes 67108864 > mwc.bin 2> state.txt": Run("stream_file"),
+    "tarvix-verify --stream mwc --state \"$(sed -n 's/^Startzustand: --state //p' state.txt)\" "
+    "--bytes 67108864 mwc.bin": Run("stream_file"),
     "build/release/src/tarvixck/tarvixck": Run("checker"),
     "tarvix --generators mt --library ./libxorshift32.so -t 1 -t 2 --json r.json":
         Covered("library_e2e_test, with the example built by the build"),
@@ -206,7 +215,7 @@ class ReadmeCommands(unittest.TestCase):
             elif path.endswith(".1.gz"):
                 self.assertTrue(os.path.exists(os.path.join(self.prefix, "share/man/man1",
                                                             path)), path)
-        for program in ("tarvix", "tarvixck", "tarvix-verify", "tarvix-plot"):
+        for program in ("tarvix", "tarvixck", "tarvix-verify", "tarvix-plot", "tarvix-stream"):
             self.assertTrue(os.access(os.path.join(self.prefix, "bin", program), os.X_OK),
                             program)
 
@@ -270,7 +279,8 @@ class ReadmeCommands(unittest.TestCase):
                 failures.append(str(failure))
 
         threads = [threading.Thread(target=attempt, args=(step,))
-                   for step in (self.first_call, self.chosen_runs, self.sweep, self.checker)]
+                   for step in (self.first_call, self.chosen_runs, self.sweep, self.checker,
+                                self.stream_file)]
         for thread in threads:
             thread.start()
         for thread in threads:
@@ -314,6 +324,18 @@ class ReadmeCommands(unittest.TestCase):
         if os.path.exists(COMPARE):
             run(["/usr/bin/python3", COMPARE, "benchmarks", "before.json", "r.json"], directory,
                 self.environment)
+
+    def stream_file(self):
+        """The README's two lines of a stream in a file, as the shell runs them: the state that
+        tarvix-stream names proves the file."""
+        directory = self.fresh("stream")
+        for command in ("tarvix-stream mwc --bytes 67108864 > mwc.bin 2> state.txt",
+                        "tarvix-verify --stream mwc --state \"$(sed -n 's/^Startzustand: --state "
+                        "//p' state.txt)\" --bytes 67108864 mwc.bin"):
+            result = run(["/bin/sh", "-c", command], directory, self.environment)
+        if not (result.stdout.startswith("mwc.bin: Strom von Marsaglia wie aus dem Startzustand; ")
+                and result.stdout.endswith("; bestanden\n")):
+            raise AssertionError(result.stdout)
 
     def checker(self):
         # Either answer holds; the processor decides.

@@ -1,5 +1,5 @@
 // The manual pages as installed: groff renders them without a single warning, and the options
-// that tarvix.1 describes are exactly the program's options.
+// that tarvix.1, tarvix-verify.1 and tarvix-stream.1 describe are exactly their programs' options.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "tarvix-stream/command_line.h"
 #include "tarvix-verify/command_line.h"
 #include "tarvix/command_line/option_parser.h"
 
@@ -38,16 +39,18 @@ const ManPage pages[] = {
     {"tarvixck", TARVIX_MAN_PAGE_TARVIXCK},
     {"tarvix-plot", TARVIX_MAN_PAGE_TARVIX_PLOT},
     {"tarvix-verify", TARVIX_MAN_PAGE_TARVIX_VERIFY},
+    {"tarvix-stream", TARVIX_MAN_PAGE_TARVIX_STREAM},
 };
 
-std::string testNameOf(const testing::TestParamInfo<ManPage>& page) {
+template <typename Page>
+std::string testNameOf(const testing::TestParamInfo<Page>& page) {
     // Test names take letters, digits and underscores.
     std::string name = page.param.program;
     std::replace(name.begin(), name.end(), '-', '_');
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, ManPageRendering, testing::ValuesIn(pages), testNameOf);
+INSTANTIATE_TEST_SUITE_P(Pages, ManPageRendering, testing::ValuesIn(pages), testNameOf<ManPage>);
 
 // The page's text between ".SH NAME" and the next section, with roff's "\-" read as "-".
 std::vector<std::string> sectionOf(const std::string& page, const std::string& name) {
@@ -105,7 +108,8 @@ class ManPageReferences : public testing::TestWithParam<ManPage> {};
 // Each page refers to every other program of the package, so that a reader of any one finds the
 // rest.
 TEST_P(ManPageReferences, SeeAlsoNamesEveryOtherProgram) {
-    const std::vector<std::string> programs{"tarvix", "tarvixck", "tarvix-plot", "tarvix-verify"};
+    const std::vector<std::string> programs{"tarvix", "tarvixck", "tarvix-plot", "tarvix-verify",
+                                            "tarvix-stream"};
     std::set<std::string> named;
     static const std::regex reference(R"(^\.BR ([a-z-]+) \(1\),?$)");
     for (const std::string& line : sectionOf(testsupport::readFile(GetParam().file), "SEE ALSO")) {
@@ -119,7 +123,7 @@ TEST_P(ManPageReferences, SeeAlsoNamesEveryOtherProgram) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, ManPageReferences, testing::ValuesIn(pages), testNameOf);
+INSTANTIATE_TEST_SUITE_P(Pages, ManPageReferences, testing::ValuesIn(pages), testNameOf<ManPage>);
 
 TEST(TarvixManPage, DescribesExactlyTheOptionsOfTheProgram) {
     const auto section = sectionOf(testsupport::readFile(TARVIX_MAN_PAGE_TARVIX), "OPTIONS");
@@ -130,11 +134,32 @@ TEST(TarvixManPage, DescribesExactlyTheOptionsOfTheProgram) {
            "lacks.";
 }
 
-TEST(TarvixVerifyManPage, DescribesExactlyTheOptionsOfTheProgram) {
-    const auto section = sectionOf(testsupport::readFile(TARVIX_MAN_PAGE_TARVIX_VERIFY), "OPTIONS");
-    ASSERT_FALSE(section.empty()) << "no OPTIONS section";
-    EXPECT_EQ(documentedOptions(section),
-              std::set<std::string>(verify::options.begin(), verify::options.end()));
+// tarvix-verify and tarvix-stream name their options in one list each.
+struct OptionList {
+    const char* program;
+    const char* file;
+    std::set<std::string> options;
+};
+
+void PrintTo(const OptionList& list, std::ostream* out) {
+    *out << list.program;
 }
+
+class ManPageOptions : public testing::TestWithParam<OptionList> {};
+
+TEST_P(ManPageOptions, DescribesExactlyTheOptionsOfTheProgram) {
+    const auto section = sectionOf(testsupport::readFile(GetParam().file), "OPTIONS");
+    ASSERT_FALSE(section.empty()) << "no OPTIONS section";
+    EXPECT_EQ(documentedOptions(section), GetParam().options);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ManPageOptions,
+                         testing::Values(OptionList{"tarvix-verify", TARVIX_MAN_PAGE_TARVIX_VERIFY,
+                                                    std::set<std::string>(verify::options.begin(),
+                                                                          verify::options.end())},
+                                         OptionList{"tarvix-stream", TARVIX_MAN_PAGE_TARVIX_STREAM,
+                                                    std::set<std::string>(stream::options.begin(),
+                                                                          stream::options.end())}),
+                         testNameOf<OptionList>);
 
 }  // namespace

@@ -65,11 +65,12 @@ TEST(DebianPackage, UnpackedIntoARootItsProgramsRunAndItsDependenciesAreThoseOfB
         testsupport::runProcess(TARVIX_DPKG_DEB, {"-x", package.string(), root.string()});
     ASSERT_EQ(unpacked.exitCode, 0) << unpacked.standardError;
     for (const char* file :
-         {"usr/bin/tarvix", "usr/bin/tarvixck", "usr/bin/tarvix-verify",
+         {"usr/bin/tarvix", "usr/bin/tarvixck", "usr/bin/tarvix-verify", "usr/bin/tarvix-stream",
           "usr/share/man/man1/tarvix.1.gz", "usr/share/man/man1/tarvixck.1.gz",
           "usr/share/man/man1/tarvix-plot.1.gz", "usr/share/man/man1/tarvix-verify.1.gz",
-          "usr/share/doc/tarvix/README.md", "usr/share/doc/tarvix/copyright",
-          "usr/include/tarvix/generator.h", "usr/share/doc/tarvix/examples/xorshift32.c"}) {
+          "usr/share/man/man1/tarvix-stream.1.gz", "usr/share/doc/tarvix/README.md",
+          "usr/share/doc/tarvix/copyright", "usr/include/tarvix/generator.h",
+          "usr/share/doc/tarvix/examples/xorshift32.c"}) {
         EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
     }
     // A new version needs its changelog entry: the newest one, on top, is this version's.
@@ -93,6 +94,17 @@ TEST(DebianPackage, UnpackedIntoARootItsProgramsRunAndItsDependenciesAreThoseOfB
         EXPECT_EQ(version.standardOutput, program + " " TARVIX_VERSION "\n");
         EXPECT_EQ(version.standardError, "");
     }
+    // tarvix-stream keeps its standard output for the stream's bytes, its version included.
+    const auto streamVersion = testsupport::runProcess(
+        root / "usr/bin/tarvix-stream", {"--version"}, testsupport::inDirectory(directory.path()));
+    EXPECT_EQ(streamVersion.exitCode, 0);
+    EXPECT_EQ(streamVersion.standardOutput, "");
+    EXPECT_EQ(streamVersion.standardError, "tarvix-stream " TARVIX_VERSION "\n");
+    const auto zeros =
+        testsupport::runProcess(root / "usr/bin/tarvix-stream", {"dummy", "--bytes", "5"},
+                                testsupport::inDirectory(directory.path()));
+    EXPECT_EQ(zeros.exitCode, 0) << zeros.standardError;
+    EXPECT_EQ(zeros.standardOutput, std::string(5, '\0'));
 
     // The packaged checker answers as the one built here.
     const auto packaged = testsupport::runProcess(root / "usr/bin/tarvixck", {},

@@ -1,10 +1,12 @@
-// The archive for Windows users: CPack's ZIP of this build tree holds the two Windows programs, the
-// README, the header of generators of one's own with its example, and nothing else.
+// The archive for Windows users: CPack's ZIP of this build tree holds the four Windows programs,
+// the manual pages of tarvix-verify and tarvix-stream, the README, the header of generators of
+// one's own with its example, and nothing else.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "cpack_package.h"
 #include "support/process.h"
@@ -13,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(WindowsZip, HoldsTheTwoProgramsAndTheReadmeAsBuilt) {
+TEST(WindowsZip, HoldsTheProgramsTheirPagesAndTheReadmeAsBuilt) {
     testsupport::TemporaryDirectory directory;
     const fs::path packages = directory.path() / "packages";
     const auto made = package::makePackage("ZIP", directory.path());
@@ -34,22 +36,25 @@ TEST(WindowsZip, HoldsTheTwoProgramsAndTheReadmeAsBuilt) {
         entries.insert(fs::relative(entry.path(), unpacked).generic_string());
     }
     EXPECT_EQ(entries,
-              (std::set<std::string>{name, name + "/README.md", name + "/tarvix.exe",
-                                     name + "/tarvixck.exe", name + "/include",
-                                     name + "/include/tarvix", name + "/include/tarvix/generator.h",
-                                     name + "/examples", name + "/examples/xorshift32.c"}));
+              (std::set<std::string>{
+                  name, name + "/README.md", name + "/tarvix.exe", name + "/tarvixck.exe",
+                  name + "/tarvix-verify.exe", name + "/tarvix-stream.exe", name + "/man",
+                  name + "/man/tarvix-verify.1", name + "/man/tarvix-stream.1", name + "/include",
+                  name + "/include/tarvix", name + "/include/tarvix/generator.h",
+                  name + "/examples", name + "/examples/xorshift32.c"}));
     const fs::path top = unpacked / name;
-    EXPECT_TRUE(testsupport::readFile(top / "tarvix.exe") ==
-                testsupport::readFile(TARVIX_WINDOWS_PROGRAM))
-        << "tarvix.exe differs from the built one";
-    EXPECT_TRUE(testsupport::readFile(top / "tarvixck.exe") ==
-                testsupport::readFile(TARVIX_WINDOWS_CHECKER))
-        << "tarvixck.exe differs from the built one";
-    EXPECT_TRUE(testsupport::readFile(top / "README.md") == testsupport::readFile(TARVIX_README))
-        << "README.md differs from the built one";
-    EXPECT_TRUE(testsupport::readFile(top / "include/tarvix/generator.h") ==
-                testsupport::readFile(TARVIX_GENERATOR_HEADER))
-        << "the header differs from the sources' one";
+    for (const auto& [file, built] :
+         {std::pair{"tarvix.exe", TARVIX_WINDOWS_PROGRAM},
+          std::pair{"tarvixck.exe", TARVIX_WINDOWS_CHECKER},
+          std::pair{"tarvix-verify.exe", TARVIX_WINDOWS_VERIFIER},
+          std::pair{"tarvix-stream.exe", TARVIX_WINDOWS_STREAMER},
+          std::pair{"man/tarvix-verify.1", TARVIX_MAN_PAGE_VERIFY},
+          std::pair{"man/tarvix-stream.1", TARVIX_MAN_PAGE_STREAM},
+          std::pair{"README.md", TARVIX_README},
+          std::pair{"include/tarvix/generator.h", TARVIX_GENERATOR_HEADER}}) {
+        EXPECT_TRUE(testsupport::readFile(top / file) == testsupport::readFile(built))
+            << file << " differs from the built one";
+    }
 }
 
 }  // namespace

@@ -64,10 +64,17 @@ class StreamsOfRecordedStates(unittest.TestCase):
             for worker in entry["workers"]:
                 with self.subTest(run=entry["run"], offset=worker["file_offset"]):
                     state = ",".join(worker["start_state"])
-                    code, data, error = stream(self.directory.name, entry["run"], "--state",
-                                               state, "--bytes", str(MBYTE))
-                    self.assertEqual(code, 0, error)
+                    # Into a file, as a user keeps a stream for a battery that reads files.
+                    path = os.path.join(self.directory.name, "stream.bin")
+                    with open(path, "wb") as output:
+                        run = subprocess.run([TARVIX_STREAM, entry["run"], "--state", state,
+                                              "--bytes", str(MBYTE)], cwd=self.directory.name,
+                                             stdout=output, stderr=subprocess.PIPE)
+                    error = run.stderr.decode("utf-8")
+                    self.assertEqual(run.returncode, 0, error)
                     self.assertEqual(error, STATE_LINE + state + "\n")
+                    with open(path, "rb") as output:
+                        data = output.read()
                     offset = worker["file_offset"]
                     self.assertTrue(data == contents[offset:offset + MBYTE])
             streamed.add(entry["run"])
@@ -205,7 +212,11 @@ class Dieharder(unittest.TestCase):
         state_of(error)
         self.assertEqual(battery.returncode, 0, battery.stderr)
         self.assertRegex(battery.stdout, r"diehard_birthdays\|\s+0\|.*\|\s*(PASSED|WEAK|FAILED)")
-        self.assertNotIn("rewind", (battery.stdout + battery.stderr).lower())
+        # What dieharder says when its input ends before a test does: a file rewound, or the
+        # end of standard input (stdin_input_raw).
+        said = battery.stdout + battery.stderr
+        for warning in ("rewind", "rewound", "Error: EOF", "stdin_input_raw(): Error"):
+            self.assertNotIn(warning.lower(), said.lower())
 
 
 if __name__ == "__main__":

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "generators/bulk_fill.h"
@@ -103,6 +106,86 @@ TEST(StreamWriter, EndsWithoutAFailureWhenTheReaderHasClosedThePipe) {
     // A stream without a count ends only so; the test itself would not end otherwise.
     EXPECT_EQ(stream::writeStream(source, ends[1], std::nullopt), stream::StreamEnd::readerGone);
     close(ends[1]);
+}
+
+// The counting source, telling how many of its fills have begun.
+class AnnouncingSource final : public stream::ByteSource {
+  public:
+    std::size_t valueBytes() const override { return counting_.valueBytes(); }
+    stream::StartState startState() const override { return {}; }
+    void fill(std::span<std::uint8_t> bytes) override {
+        ++begun_;
+        counting_.fill(bytes);
+    }
+    int begun() const { return begun_; }
+
+  private:
+    CountingSource counting_;
+    std::atomic<int> begun_ = 0;
+};
+
+TEST(StreamWriter, FillsTheNextBlockWhileTheOneBeforeIsWritten) {
+    platform::ignoreWriteSignals();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    AnnouncingSource source;
+    // The reader takes nothing until the second fill has begun: a routine that filled only
+    // between its writes would wait in the first write, which the pipe cannot take whole, until
+    // the reader gives up.
+    bool secondFillBeganDuringFirstWrite = false;
+    std::string read;
+    std::thread reader([&] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (source.begun() < 2 && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        secondFillBeganDuringFirstWrite = source.begun() >= 2;
+        char piece[65536];
+        for (ssize_t count; (count = ::read(ends[0], piece, sizeof piece)) > 0;) {
+            read.append(piece, static_cast<std::size_t>(count));
+        }
+    });
+    const std::uint64_t bytes = 2 * stream::blockBytes + 1;
+    EXPECT_EQ(stream::writeStream(source, ends[1], bytes), stream::StreamEnd::countReached);
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    EXPECT_TRUE(secondFillBeganDuringFirstWrite);
+    EXPECT_TRUE(read == countingBytes(bytes));
+}
+
+// A fill that fails ends the stream with its failure, whichever block it was filling.
+class FailingSource final : public stream::ByteSource {
+  public:
+    explicit FailingSource(int failingFill) : failingFill_(failingFill) {}
+    std::size_t valueBytes() const override { return 1; }
+    stream::StartState startState() const override { return {}; }
+    void fill(std::span<std::uint8_t> bytes) override {
+        if (++fills_ == failingFill_) {
+            throw std::runtime_error("fill " + std::to_string(fills_) + " failed");
+        }
+        std::fill(bytes.begin(), bytes.end(), std::uint8_t{7});
+    }
+
+  private:
+    int failingFill_;
+    int fills_ = 0;
+};
+
+TEST(StreamWriter, AFillThatFailsEndsTheStreamWithItsFailure) {
+    for (const int failing : {1, 2, 3}) {
+        testsupport::TemporaryDirectory directory;
+        OutputFile file(directory.path() / "stream.bin");
+        FailingSource source(failing);
+        try {
+            stream::writeStream(source, file.descriptor(), 5 * stream::blockBytes);
+            ADD_FAILURE() << "no failure from fill " << failing;
+        } catch (const std::runtime_error& failure) {
+            EXPECT_EQ(std::string(failure.what()), "fill " + std::to_string(failing) + " failed");
+        }
+        // Only the blocks filled before the failing one are written.
+        EXPECT_EQ(file.bytes(), std::string((failing - 1) * stream::blockBytes, '\x07'));
+    }
 }
 
 TEST(StreamWriter, AnyOtherRefusalIsAFailureWithTheSystemsWords) {

@@ -57,12 +57,14 @@ TEST_P(WindowsImage, ImportsOnlyTheSystemsDlls) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, WindowsImage,
-                         ::testing::Values(ProgramImage{"tarvix", TARVIX_WINDOWS_PROGRAM,
-                                                        testsupport::machineAmd64, true},
-                                           ProgramImage{"tarvixck", TARVIX_WINDOWS_CHECKER,
-                                                        testsupport::machineI386, false}),
-                         testsupport::caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Programs, WindowsImage,
+    ::testing::Values(
+        ProgramImage{"tarvix", TARVIX_WINDOWS_PROGRAM, testsupport::machineAmd64, true},
+        ProgramImage{"tarvixck", TARVIX_WINDOWS_CHECKER, testsupport::machineI386, false},
+        ProgramImage{"tarvix_verify", TARVIX_WINDOWS_VERIFIER, testsupport::machineAmd64, true},
+        ProgramImage{"tarvix_stream", TARVIX_WINDOWS_STREAMER, testsupport::machineAmd64, true}),
+    testsupport::caseName);
 
 TEST(WindowsImage, CheckerWritesThroughTheWideConsoleWrite) {
     const auto imports =

@@ -373,3 +373,73 @@ TEST(WindowsTarvix, NamedCipherRunsAreNotedAsNotBuiltIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A call of the Linux tarvix whose runs all record their state, in `directory`.
+void callWithRecordedRuns(const std::filesystem::path& directory) {
+    const ProcessResult call = testsupport::runProcess(
+        TARVIX_PROGRAM,
+        {"-n", "1", "-i", "1", "-t", "2", "--generators", "mwc,mt,pcg64", "--json", "r.json"},
+        testsupport::inDirectory(directory));
+    ASSERT_EQ(call.exitCode, 0) << call.standardError;
+}
+
+// tarvix-verify.exe proves and tests a call's files as the Linux program does, line for line, and
+// finds a changed byte as it does.
+TEST(WindowsTarvixVerify, ProvesAndTestsACallsFilesAsTheLinuxProgramDoes) {
+    testsupport::TemporaryDirectory directory;
+    callWithRecordedRuns(directory.path());
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "a byte of mt.dat changed" : "as written");
+        if (changed) {
+            std::string bytes = testsupport::readFile(directory.path() / "mt.dat");
+            bytes[1048577] ^= 0x10;
+            testsupport::writeFile(directory.path() / "mt.dat", bytes);
+        }
+        const ProcessResult linux = testsupport::runProcess(
+            TARVIX_VERIFY_PROGRAM, {"r.json"}, testsupport::inDirectory(directory.path()));
+        const ProcessResult windows =
+            runUnderWine(TARVIX_WINDOWS_VERIFIER, {"r.json"}, directory.path());
+        EXPECT_EQ(linux.exitCode, changed ? 1 : 0) << linux.standardError;
+        EXPECT_EQ(windows.exitCode, linux.exitCode) << windows.standardError;
+        EXPECT_EQ(windows.standardError, "");
+        EXPECT_EQ(windows.standardOutput, withWindowsLineEnds(linux.standardOutput));
+        EXPECT_EQ(linux.standardOutput.find("Strom weicht ab") != std::string::npos, changed)
+            << linux.standardOutput;
+    }
+}
+
+// tarvix-stream.exe writes, from a state given, the bytes of the Linux program, untouched by a
+// text mode, and tarvix-verify.exe proves a file of them against the state.
+TEST(WindowsTarvixStream, StreamsTheLinuxProgramsBytesWhichTarvixVerifyExeProves) {
+    testsupport::TemporaryDirectory directory;
+    // A count that ends inside a value, beyond the first block.
+    const std::string count = "1048587";
+    const ProcessResult linux =
+        testsupport::runProcess(TARVIX_STREAM_PROGRAM, {"pcg64", "--bytes", count},
+                                testsupport::inDirectory(directory.path()));
+    ASSERT_EQ(linux.exitCode, 0) << linux.standardError;
+    const std::string stateLine = "Startzustand: --state ";
+    ASSERT_TRUE(linux.standardError.starts_with(stateLine)) << linux.standardError;
+    const std::string state = linux.standardError.substr(
+        stateLine.size(), linux.standardError.size() - 1 - stateLine.size());
+
+    const ProcessResult windows =
+        runUnderWine(TARVIX_WINDOWS_STREAMER, {"PCG64", "--state", state, "--bytes", count},
+                     directory.path(), "exec >stream.bin;");
+    EXPECT_EQ(windows.exitCode, 0) << windows.standardError;
+    EXPECT_EQ(windows.standardError, withWindowsLineEnds(linux.standardError));
+    EXPECT_TRUE(testsupport::readFile(directory.path() / "stream.bin") == linux.standardOutput)
+        << "tarvix-stream.exe's bytes differ from tarvix-stream's";
+
+    const ProcessResult verified = runUnderWine(
+        TARVIX_WINDOWS_VERIFIER,
+        {"--stream", "pcg64", "--state", state, "--bytes", count, "stream.bin"}, directory.path());
+    EXPECT_EQ(verified.exitCode, 0) << verified.standardOutput << verified.standardError;
+    EXPECT_TRUE(verified.standardOutput.starts_with(
+        "stream.bin: Strom von PCG64 wie aus dem Startzustand; FIPS 140-2: "))
+        << verified.standardOutput;
+}
+
+}  // namespace
