@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -95,7 +96,14 @@ WrittenFile writeFile(const Case& c, const fs::path& directory, std::size_t buff
                      std::vector<std::uint8_t>(before, 0x5A)};
     file.plan.streamsRecorded = true;
     for (int i = 0; i < workers; ++i) {
-        const WrittenWorker worker = c.write(bufferBytes, passes);
+        // Workers that start alike are a finding of their own, which MCG's 256 seeds give once in
+        // 256 pairs: each worker here starts apart from the ones before.
+        WrittenWorker worker = c.write(bufferBytes, passes);
+        while (std::ranges::any_of(file.plan.buffers, [&](const PlannedBuffer& earlier) {
+            return earlier.startState == worker.state;
+        })) {
+            worker = c.write(bufferBytes, passes);
+        }
         file.plan.buffers.push_back({"run/threads:" + std::to_string(workers),
                                      static_cast<std::size_t>(i), file.bytes.size() - before,
                                      bufferBytes, generatorOfRun(c.run), worker.state});

@@ -83,10 +83,17 @@ class AllGenerators(unittest.TestCase):
                 self.assertEqual(entry["repeats"], [], name)
         # The MCG's bytes repeat every 64 KiB, from an even seed every 32 KiB or less, and from
         # the seed 0, which one of its 256 seeds is, they are zeros: a period that divides 64 KiB,
-        # and byte counts far from chance, too even for whole periods, too uneven for zeros.
+        # and byte counts far from chance, too even for whole periods, too uneven for zeros. A
+        # period is one distance at which at least half of the file recurs; where the workers'
+        # periods differ so that none covers half of it (32 and 64 KiB: about one call in twelve),
+        # there is none, and the bytes that repeat others are named as repeats instead.
         mcg = files["mcg.dat"]
         self.assertFalse(mcg["passed"])
-        self.assertIn(mcg["period_bytes"], [1 << k for k in range(0, 17)])
+        if mcg["period_bytes"] is None:
+            self.assertNotEqual(mcg["repeats"], [])
+            self.assertTrue(all(repeat["earlier_file"] is None for repeat in mcg["repeats"]))
+        else:
+            self.assertIn(mcg["period_bytes"], [1 << k for k in range(0, 17)])
         self.assertNotEqual(mcg["byte_statistics"]["too_even"],
                             mcg["byte_statistics"]["too_uneven"])
         self.assertEqual([name for name, entry in files.items() if not entry["passed"]],

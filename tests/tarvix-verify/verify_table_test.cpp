@@ -244,6 +244,11 @@ TEST(VerifyTable, EveryDamagedOrWeakInputFailsWithItsReasonAndNothingHangs) {
              std::vector<std::uint8_t> bytes = bytesOf(d / "chacha20.dat");
              for (std::size_t at = 16 * mbyte; at < fileBytes; at += 16 * mbyte) {
                  std::copy_n(bytes.begin(), mbyte, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+                 // A copy ends where its next byte differs from the original's, which a random
+                 // byte after it would not once in 256 calls.
+                 if (at + mbyte < fileBytes) {
+                     bytes[at + mbyte] = static_cast<std::uint8_t>(bytes[mbyte] ^ 0xFF);
+                 }
              }
              write(d / "chacha20.dat", bytes);
              return resultsOnly(d);
